@@ -1,0 +1,51 @@
+# Shared settings of every Airlift target.
+
+set(AIRLIFT_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
+
+function(airlift_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
+    -Wno-missing-field-initializers -ffp-contract=off)
+  if(AIRLIFT_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined
+      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# airlift_library(name SOURCES ... DEPS ...): one library per source folder.
+function(airlift_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${AIRLIFT_SOURCE_ROOT})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  # Every dependency must be named: a missing one fails the link here.
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  airlift_defaults(${name})
+endfunction()
+
+function(airlift_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  # Keep every linked library loaded: their type registrations run at load time.
+  target_link_options(${name} PRIVATE -Wl,--no-as-needed)
+  airlift_defaults(${name})
+endfunction()
+
+# airlift_test(name LABEL label SOURCES ... DEPS ...): one GoogleTest executable.
+function(airlift_test name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  airlift_executable(${name} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE AIRLIFT_SOURCE_DIR="${AIRLIFT_SOURCE_ROOT}")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${AIRLIFT_SOURCE_ROOT}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "AIRLIFT_ASSETS_DIR=${AIRLIFT_SOURCE_ROOT}/assets")
+endfunction()
