@@ -1,0 +1,152 @@
+#include "engine/core/scene.h"
+
+#include <algorithm>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+namespace airlift {
+
+Scene::Scene(Engine& engine, std::string name, std::string path, int buildIndex)
+    : _engine(engine), _name(std::move(name)), _path(std::move(path)), _buildIndex(buildIndex),
+      _routines(engine.GetTime()) {}
+
+Scene::~Scene() {
+  // Tear down while the services still exist: components unhook from them as they go.
+  while (!_roots.empty()) DestroyNow(*_roots.back());
+  _services.clear();
+}
+
+SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
+  return Adopt(std::make_unique<SceneObject>(std::move(name)), parent);
+}
+
+SceneObject& Scene::Adopt(std::unique_ptr<SceneObject> tree, SceneObject* parent) {
+  if (parent) return parent->AdoptChild(std::move(tree));
+  SceneObject& adopted = *tree;
+  tree->_parent = nullptr;
+  tree->SetSceneRecursive(this);
+  _roots.push_back(std::move(tree));
+  adopted.RefreshActivation();
+  return adopted;
+}
+
+void Scene::Run() {
+  if (_running) return;
+  _running = true;
+  for (size_t i = 0; i < _roots.size(); ++i) _roots[i]->RefreshActivation();
+}
+
+SceneObject* Scene::FindWithTag(std::string_view tag) const {
+  auto all = FindGameObjectsWithTag(tag);
+  return all.empty() ? nullptr : all.front();
+}
+
+namespace {
+void CollectTagged(SceneObject& o, std::string_view tag, std::vector<SceneObject*>& out) {
+  if (!o.ActiveInHierarchy()) return;
+  if (o.tag == tag) out.push_back(&o);
+  for (const auto& child : o.Children()) CollectTagged(*child, tag, out);
+}
+}  // namespace
+
+std::vector<SceneObject*> Scene::FindGameObjectsWithTag(std::string_view tag) const {
+  std::vector<SceneObject*> out;
+  for (const auto& root : _roots) CollectTagged(*root, tag, out);
+  return out;
+}
+
+SceneObject* Scene::Find(std::string_view path) const {
+  const size_t slash = path.find('/');
+  const std::string_view first = path.substr(0, slash);
+  for (const auto& root : _roots) {
+    if (root->name != first) continue;
+    if (slash == std::string_view::npos) return root.get();
+    if (SceneObject* found = root->FindChild(path.substr(slash + 1))) return found;
+  }
+  return nullptr;
+}
+
+void Scene::Destroy(SceneObject& object) {
+  if (object._destroying) return;
+  object.MarkDestroying();
+  _pendingObjects.emplace_back(&object);
+}
+
+void Scene::Destroy(Component& component) {
+  if (component._destroying) return;
+  if (dynamic_cast<Transform*>(&component)) {
+    Log::Error(component.Name() + ": a Transform cannot be destroyed on its own; destroy the object");
+    return;
+  }
+  component._destroying = true;
+  if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) _routines.StopAll(*behaviour);
+  _pendingComponents.emplace_back(&component);
+}
+
+void Scene::ApplyDestructions() {
+  // Destruction callbacks may request more destructions; keep going until none are left.
+  while (!_pendingComponents.empty() || !_pendingObjects.empty()) {
+    auto components = std::move(_pendingComponents);
+    _pendingComponents.clear();
+    for (auto& ref : components) {
+      if (Component* c = ref.Get()) DestroyNow(*c);
+    }
+    auto objects = std::move(_pendingObjects);
+    _pendingObjects.clear();
+    for (auto& ref : objects) {
+      if (SceneObject* o = ref.Get()) DestroyNow(*o);
+    }
+  }
+  std::erase(_behaviours, nullptr);
+}
+
+void Scene::UnregisterBehaviour(Behaviour& behaviour) {
+  auto it = std::find(_behaviours.begin(), _behaviours.end(), &behaviour);
+  if (it != _behaviours.end()) *it = nullptr;
+}
+
+// Children first, so a parent's OnDestroy still finds its children intact.
+void Scene::SendTreeDestroyCallbacks(SceneObject& o) {
+  for (size_t i = 0; i < o.Children().size(); ++i) SendTreeDestroyCallbacks(*o.Children()[i]);
+  for (size_t i = 0; i < o.Components().size(); ++i) o.Components()[i]->SendDestroyCallbacks();
+}
+
+void Scene::DestroyNow(SceneObject& object) {
+  object.MarkDestroying();
+  SendTreeDestroyCallbacks(object);
+  for (Behaviour* b : object.GetComponentsInChildren<Behaviour>(true)) UnregisterBehaviour(*b);
+  std::unique_ptr<SceneObject> owned = object.DetachFromParent();
+  owned.reset();
+}
+
+void Scene::DestroyNow(Component& component) {
+  SceneObject& owner = component.Owner();
+  component.SendDestroyCallbacks();
+  if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) UnregisterBehaviour(*behaviour);
+  auto it = std::find_if(owner._components.begin(), owner._components.end(),
+                         [&](const auto& p) { return p.get() == &component; });
+  if (it != owner._components.end()) owner._components.erase(it);
+}
+
+void Destroy(SceneObject* object) {
+  if (!object) return;
+  if (Scene* scene = object->GetScene()) {
+    scene->Destroy(*object);
+    return;
+  }
+  // Outside a scene only a child can go at once: a detached root belongs to whoever built it.
+  if (object->Parent()) {
+    object->DetachFromParent().reset();
+  } else {
+    Log::Error(object->name + ": a detached root cannot be destroyed; release its owner instead");
+  }
+}
+
+void Destroy(Component* component) {
+  if (!component) return;
+  if (Scene* scene = component->GetScene()) scene->Destroy(*component);
+}
+
+}  // namespace airlift

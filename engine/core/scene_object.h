@@ -1,0 +1,135 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/core/transform.h"
+
+namespace airlift {
+
+class Scene;
+
+// A node of a scene: name, tag, layer, activation, one Transform (always its first
+// component), further components in order and children in order. Owned by its parent or, for
+// a root, by its Scene; an object built outside any scene (a template's prototype) is owned by
+// whoever built it and never receives callbacks.
+//
+// Look-ups return raw pointers for use within the current call; keep a Ref beyond it.
+class SceneObject final : public Object {
+ public:
+  explicit SceneObject(std::string name = "Object");
+  ~SceneObject() override;
+
+  std::string name;
+  std::string tag = "Untagged";
+  int layer = 0;
+
+  Transform& GetTransform() const { return *_transform; }
+  Scene* GetScene() const { return _scene; }
+  SceneObject* Parent() const { return _parent; }
+  const std::vector<std::unique_ptr<SceneObject>>& Children() const { return _children; }
+  const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
+  // Children by name, one level per '/' ("Hips/Hand"); null when a step does not exist.
+  SceneObject* FindChild(std::string_view path) const;
+  // Path of names from the root of its tree ("Rig/Hips/Hand").
+  std::string PathName() const;
+  bool IsDescendantOf(const SceneObject& ancestor) const;
+  bool IsDestroying() const { return _destroying; }
+
+  bool ActiveSelf() const { return _activeSelf; }
+  bool ActiveInHierarchy() const { return _activeInHierarchy; }
+  // Deactivating stops the routines of every behaviour below and sends OnDisable.
+  void SetActive(bool active);
+
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args) {
+    return static_cast<T&>(AddComponent(std::unique_ptr<Component>(new T(std::forward<Args>(args)...))));
+  }
+  Component& AddComponent(std::unique_ptr<Component> component);
+
+  // First component of kind T (subclasses included), or null.
+  template <class T>
+  T* GetComponent() const {
+    for (const auto& c : _components) {
+      if (c->IsDestroying()) continue;
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : _components) {
+      if (c->IsDestroying()) continue;
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    return out;
+  }
+  // This object's components, then its children's depth first, in hierarchy order.
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    CollectInChildren<T>(out, includeInactive);
+    return out;
+  }
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !_activeInHierarchy) return nullptr;
+    if (T* own = GetComponent<T>()) return own;
+    for (const auto& child : _children) {
+      if (T* found = child->GetComponentInChildren<T>(includeInactive)) return found;
+    }
+    return nullptr;
+  }
+  template <class T>
+  T* GetComponentInParent() const {
+    for (const SceneObject* o = this; o; o = o->_parent) {
+      if (T* found = o->GetComponent<T>()) return found;
+    }
+    return nullptr;
+  }
+
+  // Moves this object under `parent` (null: a root of the scene it is in).
+  void SetParent(SceneObject* parent, bool keepWorldPose = true);
+  // Builds a new child (owned by this object) and returns it.
+  SceneObject& CreateChild(std::string childName);
+  // Adopts a detached tree as the last child.
+  SceneObject& AdoptChild(std::unique_ptr<SceneObject> child);
+
+ private:
+  friend class Scene;
+  friend class Transform;
+  friend class Component;
+  friend void Destroy(SceneObject* object);
+
+  template <class T>
+  void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !_activeInHierarchy) return;
+    for (const auto& c : _components) {
+      if (c->IsDestroying()) continue;
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    for (const auto& child : _children) child->CollectInChildren<T>(out, includeInactive);
+  }
+
+  std::unique_ptr<SceneObject> DetachFromParent();
+  // Recomputes activeInHierarchy below and sends Awake/OnEnable/OnDisable as liveness changes.
+  void RefreshActivation();
+  void SetSceneRecursive(Scene* scene);
+  void MarkDestroying();
+
+  Transform* _transform = nullptr;
+  Scene* _scene = nullptr;
+  SceneObject* _parent = nullptr;
+  std::vector<std::unique_ptr<Component>> _components;
+  std::vector<std::unique_ptr<SceneObject>> _children;
+  bool _activeSelf = true;
+  bool _activeInHierarchy = true;
+  bool _destroying = false;
+};
+
+}  // namespace airlift

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/component.h"
+
+namespace airlift {
+
+// Euler angles are degrees applied Z, then X, then Y: q = qY * qX * qZ.
+glm::quat QuatFromEuler(const glm::vec3& degrees);
+glm::vec3 EulerFromQuat(const glm::quat& q);
+
+// Position, rotation and scale of a scene object relative to its parent. Units are metres;
+// y is up, forward is local -z, right local +x. World values are computed from the chain of
+// parents on each call, so they are always current.
+class Transform final : public Component {
+ public:
+  const glm::vec3& LocalPosition() const { return _localPosition; }
+  const glm::quat& LocalRotation() const { return _localRotation; }
+  const glm::vec3& LocalScale() const { return _localScale; }
+  void SetLocalPosition(const glm::vec3& p) { _localPosition = p; }
+  void SetLocalRotation(const glm::quat& q) { _localRotation = glm::normalize(q); }
+  void SetLocalScale(const glm::vec3& s) { _localScale = s; }
+  glm::vec3 LocalEulerAngles() const { return EulerFromQuat(_localRotation); }
+  void SetLocalEulerAngles(const glm::vec3& degrees) { _localRotation = QuatFromEuler(degrees); }
+
+  glm::vec3 Position() const;
+  glm::quat Rotation() const;
+  glm::vec3 LossyScale() const;
+  glm::vec3 EulerAngles() const { return EulerFromQuat(Rotation()); }
+  void SetPosition(const glm::vec3& world);
+  void SetRotation(const glm::quat& world);
+  void SetEulerAngles(const glm::vec3& degrees) { SetRotation(QuatFromEuler(degrees)); }
+  void SetPositionAndRotation(const glm::vec3& position, const glm::quat& rotation);
+
+  glm::vec3 Right() const { return Rotation() * glm::vec3(1, 0, 0); }
+  glm::vec3 Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+  glm::vec3 Forward() const { return Rotation() * glm::vec3(0, 0, -1); }
+
+  glm::mat4 LocalToWorldMatrix() const;
+  glm::mat4 WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+  glm::vec3 TransformPoint(const glm::vec3& local) const;
+  glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
+  glm::vec3 TransformDirection(const glm::vec3& local) const { return Rotation() * local; }
+  glm::vec3 InverseTransformDirection(const glm::vec3& world) const;
+
+  Transform* Parent() const;
+  // Moves the owner under `parent` (null: a root of its scene). With keepWorldPose the world
+  // position and rotation stay (scale is kept local); otherwise the local values stay.
+  void SetParent(Transform* parent, bool keepWorldPose = true);
+
+  void LookAt(const glm::vec3& worldTarget, const glm::vec3& worldUp = {0, 1, 0});
+
+ private:
+  glm::vec3 _localPosition{0.0f};
+  glm::quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 _localScale{1.0f};
+};
+
+}  // namespace airlift

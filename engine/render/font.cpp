@@ -1,0 +1,231 @@
+#include "engine/render/font.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include <stb/stb_truetype.h>
+
+namespace airlift {
+namespace {
+
+constexpr uint32_t kFallback = '?';
+constexpr int kPadding = 5;  // bake pixels of distance field around each glyph
+constexpr int kAtlasWidth = 512;
+constexpr uintmax_t kMaxFontBytes = 64u << 20;
+
+// Baked ranges: printable ASCII and Latin-1.
+int GlyphIndex(uint32_t codepoint) {
+  if (codepoint >= 32 && codepoint <= 126) return static_cast<int>(codepoint - 32);
+  if (codepoint >= 160 && codepoint <= 255) return static_cast<int>(codepoint - 160 + 95);
+  return -1;
+}
+constexpr int kGlyphCount = 95 + 96;
+uint32_t CodepointOf(int index) {
+  return index < 95 ? static_cast<uint32_t>(index + 32) : static_cast<uint32_t>(index - 95 + 160);
+}
+
+// Decodes one UTF-8 character at `i` and advances past it; malformed bytes read as
+// the fallback so that damaged text still draws.
+uint32_t NextCodepoint(std::string_view text, size_t& i) {
+  const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+  const uint8_t b0 = byte(i);
+  int extra = 0;
+  uint32_t cp = 0;
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = b0 & 0x1F;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = b0 & 0x0F;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = b0 & 0x07;
+  } else {
+    ++i;
+    return kFallback;
+  }
+  if (i + static_cast<size_t>(extra) >= text.size()) {
+    i = text.size();
+    return kFallback;
+  }
+  for (int k = 1; k <= extra; ++k) {
+    const uint8_t b = byte(i + static_cast<size_t>(k));
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return kFallback;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  i += static_cast<size_t>(extra) + 1;
+  return cp;
+}
+
+}  // namespace
+
+std::string Font::DefaultPath() {
+  if (const char* path = std::getenv("AIRLIFT_FONT"); path && *path) return path;
+  return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
+
+bool Font::Load(const std::string& path, std::string* error) {
+  _glyphs.clear();
+  _atlas.clear();
+  _atlasSize = glm::ivec2(0);
+  auto fail = [&](const std::string& why) {
+    if (error) *error = path + ": " + why;
+    _glyphs.clear();
+    _atlas.clear();
+    _atlasSize = glm::ivec2(0);
+    return false;
+  };
+
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) return fail("cannot open the font file");
+  const std::streamoff length = file.tellg();
+  if (length <= 0 || static_cast<uintmax_t>(length) > kMaxFontBytes) {
+    return fail("not a font file of a plausible size");
+  }
+  std::vector<unsigned char> data(static_cast<size_t>(length));
+  file.seekg(0);
+  if (!file.read(reinterpret_cast<char*>(data.data()), length)) return fail("read failed");
+
+  stbtt_fontinfo info;
+  const int offset = stbtt_GetFontOffsetForIndex(data.data(), 0);
+  if (offset < 0 || !stbtt_InitFont(&info, data.data(), offset)) {
+    return fail("not a TrueType font");
+  }
+
+  int ascent = 0, descent = 0, lineGap = 0;
+  stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
+  if (ascent - descent <= 0) return fail("font has no vertical metrics");
+  const float scale = stbtt_ScaleForPixelHeight(&info, kBakeSize);
+  const float unitsPerSize = static_cast<float>(ascent - descent);
+  _ascent = static_cast<float>(ascent) / unitsPerSize;
+  _lineAdvance = static_cast<float>(ascent - descent + lineGap) / unitsPerSize;
+
+  struct Bitmap {
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0, x = 0, y = 0;
+  };
+  std::vector<Bitmap> bitmaps(kGlyphCount);
+  _glyphs.assign(kGlyphCount, Glyph{});
+  // Shelf packing, rows left to right.
+  int penX = 0, penY = 0, rowHeight = 0;
+  for (int g = 0; g < kGlyphCount; ++g) {
+    const int cp = static_cast<int>(CodepointOf(g));
+    int advance = 0, bearing = 0;
+    stbtt_GetCodepointHMetrics(&info, cp, &advance, &bearing);
+    Glyph& glyph = _glyphs[static_cast<size_t>(g)];
+    glyph.advance = static_cast<float>(advance) * scale;
+    Bitmap& bitmap = bitmaps[static_cast<size_t>(g)];
+    int xoff = 0, yoff = 0;
+    bitmap.pixels = stbtt_GetCodepointSDF(&info, scale, cp, kPadding, kOnEdge,
+                                          static_cast<float>(kOnEdge) / kPadding, &bitmap.w,
+                                          &bitmap.h, &xoff, &yoff);
+    if (!bitmap.pixels) continue;  // blank glyphs such as the space
+    if (penX + bitmap.w + 1 > kAtlasWidth) {
+      penX = 0;
+      penY += rowHeight + 1;
+      rowHeight = 0;
+    }
+    bitmap.x = penX;
+    bitmap.y = penY;
+    penX += bitmap.w + 1;
+    rowHeight = std::max(rowHeight, bitmap.h);
+    glyph.offset = glm::vec2(static_cast<float>(xoff), static_cast<float>(yoff));
+    glyph.size = glm::vec2(static_cast<float>(bitmap.w), static_cast<float>(bitmap.h));
+  }
+  int height = 1;
+  while (height < penY + rowHeight) height *= 2;
+  _atlasSize = glm::ivec2(kAtlasWidth, height);
+  _atlas.assign(static_cast<size_t>(kAtlasWidth) * static_cast<size_t>(height), 0);
+  for (int g = 0; g < kGlyphCount; ++g) {
+    Bitmap& bitmap = bitmaps[static_cast<size_t>(g)];
+    if (!bitmap.pixels) continue;
+    for (int row = 0; row < bitmap.h; ++row) {
+      std::copy_n(bitmap.pixels + row * bitmap.w, bitmap.w,
+                  _atlas.begin() + (static_cast<ptrdiff_t>(bitmap.y + row) * kAtlasWidth + bitmap.x));
+    }
+    stbtt_FreeSDF(bitmap.pixels, nullptr);
+    Glyph& glyph = _glyphs[static_cast<size_t>(g)];
+    const glm::vec2 atlas(_atlasSize);
+    glyph.uvMin = glm::vec2(static_cast<float>(bitmap.x), static_cast<float>(bitmap.y)) / atlas;
+    glyph.uvMax = glyph.uvMin + glyph.size / atlas;
+  }
+  return true;
+}
+
+const Font::Glyph& Font::GlyphOf(uint32_t codepoint) const {
+  int index = GlyphIndex(codepoint);
+  if (index < 0) index = GlyphIndex(kFallback);
+  return _glyphs[static_cast<size_t>(index)];
+}
+
+float Font::LineWidth(std::string_view line, float scale) const {
+  float width = 0.0f;
+  for (size_t i = 0; i < line.size();) width += GlyphOf(NextCodepoint(line, i)).advance * scale;
+  return width;
+}
+
+glm::vec2 Font::Measure(std::string_view text, float size) const {
+  if (!Loaded() || text.empty()) return glm::vec2(0.0f);
+  const float scale = size / kBakeSize;
+  float width = 0.0f;
+  int lines = 1;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '\n') {
+      width = std::max(width, LineWidth(text.substr(start, i - start), scale));
+      if (i < text.size()) ++lines;
+      start = i + 1;
+    }
+  }
+  return glm::vec2(width, static_cast<float>(lines - 1) * LineAdvance(size) + size);
+}
+
+void Font::Layout(std::string_view text, float size, glm::vec2 position, glm::vec2 boxSize,
+                  TextAlign alignX, TextAlign alignY, std::vector<GlyphQuad>& out) const {
+  if (!Loaded() || text.empty() || size <= 0.0f) return;
+  const float scale = size / kBakeSize;
+  const glm::vec2 measured = Measure(text, size);
+  auto place = [](TextAlign align, float start, float room, float used) {
+    switch (align) {
+      case TextAlign::Start: return start;
+      case TextAlign::Centre: return start + 0.5f * (room - used);
+      case TextAlign::End: return start + room - used;
+    }
+    return start;
+  };
+  // Top of the text block, then the first baseline below it.
+  const float top = place(alignY, position.y, boxSize.y, measured.y) + measured.y;
+  float baseline = top - Ascent(size);
+  size_t start = 0;
+  for (size_t end = 0; end <= text.size(); ++end) {
+    if (end < text.size() && text[end] != '\n') continue;
+    const std::string_view line = text.substr(start, end - start);
+    float pen = place(alignX, position.x, boxSize.x, LineWidth(line, scale));
+    for (size_t i = 0; i < line.size();) {
+      const Glyph& glyph = GlyphOf(NextCodepoint(line, i));
+      if (glyph.size.x > 0.0f) {
+        GlyphQuad quad;
+        quad.min = glm::vec2(pen + glyph.offset.x * scale,
+                             baseline - (glyph.offset.y + glyph.size.y) * scale);
+        quad.max = glm::vec2(pen + (glyph.offset.x + glyph.size.x) * scale,
+                             baseline - glyph.offset.y * scale);
+        quad.uvMin = glyph.uvMin;
+        quad.uvMax = glyph.uvMax;
+        out.push_back(quad);
+      }
+      pen += glyph.advance * scale;
+    }
+    baseline -= LineAdvance(size);
+    start = end + 1;
+  }
+}
+
+}  // namespace airlift

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace airlift {
+
+// The state of one rigid body as the rope sees it, in solver space. The caller (the
+// rigid-body adapter) fills it from the physics engine before every substep; the
+// rope treats the pose as fixed during the substep and answers with an impulse.
+struct ParticleBody {
+  glm::vec3 position{0.0f};         // centre of mass, m
+  glm::quat orientation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 linearVelocity{0.0f};   // m/s
+  glm::vec3 angularVelocity{0.0f};  // rad/s
+  float inverseMass = 0.0f;         // 1/kg; 0 is kinematic or static
+  glm::mat3 inverseInertia{0.0f};   // world-aligned inverse inertia tensor, 1/(kg m^2)
+
+  // Generalized inverse mass for a unit impulse along `direction` at `arm` (the
+  // point relative to the centre of mass): 1/m + (r x n) . I^-1 (r x n).
+  float InverseMassAt(const glm::vec3& arm, const glm::vec3& direction) const {
+    const glm::vec3 rn = glm::cross(arm, direction);
+    return inverseMass + glm::dot(rn, inverseInertia * rn);
+  }
+
+  glm::vec3 PointVelocity(const glm::vec3& point) const {
+    return linearVelocity + glm::cross(angularVelocity, point - position);
+  }
+};
+
+// What the rope did to a body during the substeps since it was last taken: a linear
+// impulse through the centre of mass (N s) and an angular impulse about it (N m s),
+// both in solver space. The adapter applies them to the physics body.
+struct ParticleBodyImpulse {
+  glm::vec3 linear{0.0f};
+  glm::vec3 angular{0.0f};
+};
+
+}  // namespace airlift
