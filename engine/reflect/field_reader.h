@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/object.h"
+
+namespace airlift {
+
+class TypeInfo;
+class SceneObject;
+class ObjectTemplate;
+
+// What a field needs from whoever reads a data file: error reporting at the current place,
+// references resolved once every object exists, and assets by path. The asset loader
+// implements it.
+class FieldReader {
+ public:
+  virtual ~FieldReader() = default;
+
+  // Records an error at the current JSON path ("expected a number, found a string").
+  virtual void Error(const std::string& message) = 0;
+  // Enters or leaves a nested place (an array index "[2]" or a key "speed") for messages.
+  virtual void PushPath(const std::string& step) = 0;
+  virtual void PopPath() = 0;
+
+  // Resolves `text` (an object id, or a path below one) once all objects exist. `type` is the
+  // component type wanted, or null for the object itself. `assign` receives the target, or is
+  // not called when the reference dangles (the reader reports it then).
+  virtual void ResolveReference(const std::string& text, const TypeInfo* type,
+                                std::function<void(Object*)> assign) = 0;
+  // A data asset (type `type`) by path under the assets folder; null (and an error) on failure.
+  virtual std::shared_ptr<Object> LoadAsset(const std::string& path, const TypeInfo& type) = 0;
+  // An object template by path under the assets folder; null (and an error) on failure.
+  virtual std::shared_ptr<const ObjectTemplate> LoadTemplate(const std::string& path) = 0;
+};
+
+// RAII for FieldReader::PushPath.
+class FieldPath {
+ public:
+  FieldPath(FieldReader& reader, const std::string& step) : _reader(reader) { _reader.PushPath(step); }
+  ~FieldPath() { _reader.PopPath(); }
+  FieldPath(const FieldPath&) = delete;
+  FieldPath& operator=(const FieldPath&) = delete;
+
+ private:
+  FieldReader& _reader;
+};
+
+// Maps objects of an original tree to their copies while a tree is instantiated; anything
+// outside the copied tree maps to itself.
+class RefRemap {
+ public:
+  virtual ~RefRemap() = default;
+  virtual Object* Map(Object* original) const = 0;
+};
+
+class IdentityRemap final : public RefRemap {
+ public:
+  Object* Map(Object* original) const override { return original; }
+};
+
+}  // namespace airlift

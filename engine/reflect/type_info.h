@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/object.h"
+
+namespace airlift {
+
+class FieldReader;
+class RefRemap;
+
+enum class TypeKind { Component, Asset, Object };
+enum class InjectKind { In, Get };
+
+// One editor field: read from data, copied when a tree is instantiated.
+struct FieldInfo {
+  std::string name;
+  // Reads `value` into the field of `target`; reports problems through `reader`, returns false.
+  std::function<bool(Object& target, const nlohmann::json& value, FieldReader& reader)> read;
+  std::function<void(Object& target, const Object& source, const RefRemap& remap)> copy;
+};
+
+// A field the bootstrap fills: `In` from the injection list, `Get` from the same object.
+struct InjectionPoint {
+  std::string name;
+  InjectKind kind;
+  std::type_index declaredType;
+  std::function<void(Object& target, Object* value)> assign;
+};
+
+// A method data may call by name (button clicks, animation events).
+struct MethodInfo {
+  std::string name;
+  std::function<void(Object& target)> call;
+};
+
+// The description of one registered type.
+class TypeInfo {
+ public:
+  TypeInfo(std::string name, std::type_index type, TypeKind kind) : _name(std::move(name)), _type(type), _kind(kind) {}
+
+  const std::string& Name() const { return _name; }
+  std::type_index Type() const { return _type; }
+  TypeKind Kind() const { return _kind; }
+  // The registered base type, or null at the root of the registered tree.
+  const TypeInfo* Base() const;
+  bool IsA(const TypeInfo& other) const;
+  bool CanCreate() const { return static_cast<bool>(_factory); }
+  std::unique_ptr<Object> Create() const { return _factory ? _factory() : nullptr; }
+
+  // Own fields, then the bases'. Look-ups include base types.
+  const FieldInfo* FindField(std::string_view name) const;
+  const MethodInfo* FindMethod(std::string_view name) const;
+  const std::vector<FieldInfo>& OwnFields() const { return _fields; }
+  const std::vector<InjectionPoint>& OwnInjectionPoints() const { return _injections; }
+  // Own points first, then each base's, up to the root.
+  std::vector<const InjectionPoint*> InjectionPoints() const;
+  void ForEachField(const std::function<void(const FieldInfo&)>& f) const;
+
+ private:
+  template <class C>
+  friend class TypeBuilder;
+  template <class C>
+  friend struct TypeRegistration;
+  friend class TypeRegistry;
+
+  std::string _name;
+  std::type_index _type;
+  TypeKind _kind;
+  std::optional<std::type_index> _baseType;
+  std::function<std::unique_ptr<Object>()> _factory;
+  std::vector<FieldInfo> _fields;
+  std::vector<InjectionPoint> _injections;
+  std::vector<MethodInfo> _methods;
+};
+
+}  // namespace airlift

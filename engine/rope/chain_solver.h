@@ -1,0 +1,39 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace airlift {
+
+// Exact solve of one chain's linearised distance constraints.
+//
+// The distance constraints C_i = |x_{i+1} - x_i| - L_i of a chain couple only
+// neighbours, so the XPBD system (J W J^T + alpha/h^2) dlambda = -C is tridiagonal and
+// a Thomas sweep solves it in linear time. One such solve moves the whole chain at
+// once, where Gauss-Seidel would need hundreds of sweeps to carry a heavy load at
+// the end of a long chain up to the pin (the error of Gauss-Seidel shrinks by about
+// 1/n^2 per sweep for n elements). Infinite masses (w = 0) and a body's generalized
+// inverse mass enter through the per-particle inverse masses.
+class ChainSolver {
+ public:
+  // Grows the scratch buffers; Solve never allocates for chains up to this size.
+  void Reserve(int elements);
+
+  // Moves `positions[particles[j]]` to satisfy the linearised constraints exactly.
+  // particles: the chain in order (elements + 1 entries); inverseMasses: per particle
+  // (indexed like positions), 1/kg; compliance: alpha / h^2 in m/N s^2 (0 is rigid);
+  // lambdas: receives each element's Lagrange multiplier (N s^2); tension = -lambda / h^2.
+  void Solve(glm::vec3* positions, const float* inverseMasses, std::span<const int> particles,
+             std::span<const float> restLengths, float compliance, std::span<float> lambdas);
+
+ private:
+  std::vector<glm::vec3> _normals;
+  std::vector<float> _w;
+  std::vector<float> _upper;  // off-diagonal between rows i and i+1
+  std::vector<float> _gain;   // y_i / p_i of the forward sweep
+  std::vector<float> _ratio;  // c_i / p_i of the forward sweep
+};
+
+}  // namespace airlift

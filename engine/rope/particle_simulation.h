@@ -1,0 +1,231 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/rope/chain_solver.h"
+#include "engine/rope/particle_body.h"
+#include "engine/rope/particle_collider.h"
+#include "engine/rope/particle_contact.h"
+
+namespace airlift {
+
+enum class ParticleForceMode { Force, Acceleration, Impulse, VelocityChange };
+
+struct ParticleSimulationSettings {
+  glm::vec3 gravity{0.0f, -9.81f, 0.0f};  // m/s^2
+  float damping = 0.0f;                    // 1/s: v *= max(0, 1 - damping h) each substep
+  float stretchCompliance = 0.0f;          // m/N; 0 is an inextensible rope
+  float collisionMargin = 0.02f;           // m: contacts are gathered this far before touching
+  float maxBending = 0.05f;                // m, default of new chains (see SetMaxBending)
+};
+
+// One element (distance constraint) of a chain, numbered chain by chain.
+struct ParticleElement {
+  int first = -1;
+  int second = -1;
+  float restLength = 0.0f;
+};
+
+// The particles of a rope and their constraints, stepped with substepped XPBD.
+//
+// Everything is in solver space. Per-particle state is stored as parallel arrays; the
+// step touches only those, and never allocates once Reserve has sized the buffers.
+// A rope is one chain of particles; Tear splits a chain in two, so a simulation
+// holds any number of chains. Each substep, in order: integrate gravity and forces,
+// place pinned and attached particles, collide (swept for fast particles), limit
+// bending, solve every chain exactly (see ChainSolver), settle dynamic attachments,
+// collide again with friction, derive velocities.
+//
+// Rigid bodies are coupled without knowing the physics engine: the caller mirrors
+// each body into Body(i) before a substep, calls Substep(h), applies TakeImpulse(i)
+// to the real body and advances it by h. Per fixed step:
+//   sim.SetColliders(...); sim.BeginStep(n);
+//   for n times: { fill Body(i) from physics; sim.Substep(h);
+//                  apply sim.TakeImpulse(i); physics.Step(h); }
+//   sim.EndStep();  // Contacts() now holds the step's contacts
+class ParticleSimulation {
+ public:
+  explicit ParticleSimulation(const ParticleSimulationSettings& settings = {});
+
+  ParticleSimulationSettings& Settings() { return _settings; }
+  const ParticleSimulationSettings& Settings() const { return _settings; }
+
+  // Sizes every buffer so that topology changes up to these counts and every step
+  // after them allocate nothing.
+  void Reserve(int particles, int bodies = 8, int colliders = 64);
+
+  // --- Particles. Indices are stable; removed slots are reused by AddParticle.
+  int AddParticle(const glm::vec3& position, float inverseMass, float radius, int phase = 0);
+  // The particle must not be part of a chain any more.
+  void RemoveParticle(int particle);
+  int ParticleCount() const { return static_cast<int>(_positions.size()); }  // slots
+  bool IsActive(int particle) const { return _active[particle] != 0; }
+
+  std::span<const glm::vec3> Positions() const { return _positions; }
+  std::span<const glm::vec3> PreviousPositions() const { return _previous; }
+  std::span<const glm::vec3> Velocities() const { return _velocities; }
+  std::span<const float> InverseMasses() const { return _inverseMasses; }
+  std::span<const float> Radii() const { return _radii; }
+  std::span<const int> Phases() const { return _phases; }
+
+  void SetInverseMass(int particle, float inverseMass) { _inverseMasses[particle] = inverseMass; }
+  void SetRadius(int particle, float radius) { _radii[particle] = radius; }
+  void SetPhase(int particle, int phase) { _phases[particle] = phase; }
+  void SetVelocity(int particle, const glm::vec3& velocity) { _velocities[particle] = velocity; }
+  // Teleports a particle (solver space); its velocity is kept.
+  void MoveParticle(int particle, const glm::vec3& position);
+  // The pose ResetParticles returns to; AddParticle sets it to the initial position.
+  void SetRestPosition(int particle, const glm::vec3& position) { _restPositions[particle] = position; }
+  // Every particle back to its rest position, at rest.
+  void ResetParticles();
+
+  // Force and Acceleration act during the next step; Impulse and VelocityChange at once.
+  // Particles of infinite mass are not moved.
+  void AddForce(const glm::vec3& force, ParticleForceMode mode);
+  void AddForce(int particle, const glm::vec3& force, ParticleForceMode mode);
+
+  // --- Chains. restLengths has one entry fewer than particles.
+  int AddChain(std::span<const int> particles, std::span<const float> restLengths);
+  void SetChain(int chain, std::span<const int> particles, std::span<const float> restLengths);
+  int ChainCount() const { return static_cast<int>(_chains.size()); }
+  std::span<const int> ChainParticles(int chain) const { return _chains[chain].particles; }
+  std::span<const float> ChainRestLengths(int chain) const { return _chains[chain].restLengths; }
+  // Bending is free until a particle strays `maxBending` metres from the centroid of
+  // itself and its two neighbours; beyond that the constraint holds it there.
+  void SetMaxBending(int chain, float maxBending) { _chains[chain].maxBending = maxBending; }
+  float MaxBending(int chain) const { return _chains[chain].maxBending; }
+
+  int ElementCount() const;
+  ParticleElement Element(int element) const;
+  void SetRestLength(int element, float restLength);
+  // Tension of the element during the last substep, N (negative when compressed).
+  float ElementTension(int element) const;
+  // Splits the element's chain at the element's first particle, which is duplicated
+  // (the two share its mass), so both parts keep their full length. The part before
+  // keeps the chain index; the part from the element on becomes a new chain, whose
+  // index is returned (-1 for an invalid element). Element numbers change.
+  int Tear(int element);
+
+  // --- Static pins: the particle follows `target` exactly (reached at the end of the
+  // step, interpolated over its substeps) and is not moved by anything else.
+  void Pin(int particle, const glm::vec3& target);
+  void Unpin(int particle);
+  bool IsPinned(int particle) const;
+
+  // --- Rigid bodies, indexed by slot.
+  int AddBody(const ParticleBody& state = {});
+  void RemoveBody(int body);
+  ParticleBody& Body(int body) { return _bodies[body]; }
+  const ParticleBody& Body(int body) const { return _bodies[body]; }
+  // Impulse accumulated since the last call, which zeroes it.
+  ParticleBodyImpulse TakeImpulse(int body);
+
+  // Dynamic attachment: the particle and the body point `localPoint` (body frame,
+  // relative to the centre of mass) are held together; rope and body pull on each other.
+  void Attach(int particle, int body, const glm::vec3& localPoint);
+  void Detach(int particle);
+  bool IsAttached(int particle) const;
+
+  // --- Colliders for the coming step, in solver space.
+  void SetColliders(std::span<const ParticleCollider> colliders);
+
+  // --- Stepping.
+  void Step(float dt, int substeps);
+  void BeginStep(int substeps);
+  void Substep(float h);
+  void EndStep();
+  // Contacts of the last step: one entry per touching particle and collider, with the
+  // values of the last substep in which they touched. Valid until the next BeginStep.
+  std::span<const ParticleContact> Contacts() const { return _contacts; }
+
+ private:
+  struct Chain {
+    std::vector<int> particles;
+    std::vector<float> restLengths;
+    std::vector<float> lambdas;
+    float maxBending = 0.05f;
+  };
+  struct PinState {
+    int particle;
+    glm::vec3 target;
+    glm::vec3 start;
+  };
+  struct Attachment {
+    int particle;
+    int body;
+    glm::vec3 localPoint;
+    glm::vec3 arm;       // localPoint rotated into solver space this substep
+    glm::vec3 snapped;   // particle position after placement, before the solve
+  };
+  struct SolverContact {
+    int particle;
+    int collider;  // slot in _colliders
+    int body;
+    glm::vec3 normal;
+    glm::vec3 point;  // surface point at detection
+    glm::vec3 arm;    // point relative to the body's centre of mass
+    float bodyInverseMass;
+    float normalLambda;
+  };
+
+  void RebuildSolveMasses();
+  void UpdateChainScratch();
+  glm::vec3 BodyDisplacement(int body, const glm::vec3& arm) const;
+  void ApplyBodyImpulse(int body, const glm::vec3& arm, const glm::vec3& positionalImpulse, float h);
+  void Integrate(float h);
+  void PlaceConstrained();
+  void GatherContacts(float h);
+  void SolveContacts(float h, bool friction);
+  void SolveBending();
+  void SolveChains();
+  void SolveAttachments(float h);
+  void RecordContacts();
+  int NeighbourInChain(int particle) const;
+
+  ParticleSimulationSettings _settings;
+
+  // Hot per-particle arrays.
+  std::vector<glm::vec3> _positions;
+  std::vector<glm::vec3> _previous;
+  std::vector<glm::vec3> _velocities;
+  std::vector<float> _inverseMasses;
+  std::vector<float> _solveInverseMasses;  // 0 for pins, body-merged for attachments
+  std::vector<float> _radii;
+  std::vector<int> _phases;
+  std::vector<glm::vec3> _accelerations;  // external, for the current step
+  // Cold per-particle data.
+  std::vector<glm::vec3> _restPositions;
+  std::vector<uint8_t> _active;
+  std::vector<int> _freeParticles;
+  std::vector<int> _contactHead;  // first step contact of each particle, -1 none
+  bool _hasAccelerations = false;
+
+  std::vector<Chain> _chains;
+  ChainSolver _chainSolver;
+  std::vector<PinState> _pins;
+  std::vector<Attachment> _attachments;
+
+  std::vector<ParticleBody> _bodies;
+  std::vector<uint8_t> _bodyActive;
+  std::vector<ParticleBodyImpulse> _impulses;
+  std::vector<glm::vec3> _bodyShift;   // linear position change this substep
+  std::vector<glm::vec3> _bodyTurn;    // small rotation this substep
+
+  std::vector<ParticleCollider> _colliders;
+  std::vector<glm::vec3> _colliderLower;
+  std::vector<glm::vec3> _colliderUpper;
+  std::vector<int> _candidates;
+  std::vector<SolverContact> _solverContacts;
+  std::vector<ParticleContact> _contacts;
+  std::vector<int> _contactNext;
+
+  int _substeps = 1;
+  int _substepIndex = 0;
+  float _lastH = 0.0f;
+};
+
+}  // namespace airlift
