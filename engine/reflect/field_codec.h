@@ -15,6 +15,7 @@
 
 #include "engine/core/color.h"
 #include "engine/core/ref.h"
+#include "engine/core/scene_object.h"
 #include "engine/reflect/field_reader.h"
 
 namespace airlift {
@@ -39,6 +40,7 @@ bool ReadFloats(const nlohmann::json& value, float* out, int count, FieldReader&
 // The registered type of T, or null (defined in type_registry.cpp).
 const class TypeInfo* FindTypeInfo(std::type_index type);
 const class TypeInfo* FindTypeInfo(const Object& object);
+std::string TypeNameOf(const class TypeInfo& type);
 
 template <>
 struct FieldCodec<bool> {
@@ -167,18 +169,22 @@ struct FieldCodec<Ref<T>> {
       r.Error("expected a reference (an object id or path), found " + JsonTypeName(v));
       return false;
     }
-    const TypeInfo* type = nullptr;
+    std::string expected = "an object";
     if constexpr (!std::is_same_v<T, SceneObject>) {
-      type = FindTypeInfo(std::type_index(typeid(T)));
-      if (!type) {
-        r.Error("field type is not registered");
-        return false;
-      }
+      const TypeInfo* type = FindTypeInfo(std::type_index(typeid(T)));
+      expected = type ? "a " + TypeNameOf(*type) + " component" : "a component of the field's type";
     }
     Ref<T>* field = &out;
-    r.ResolveReference(v.get<std::string>(), type, [field](Object* target) {
-      field->Reset(dynamic_cast<T*>(target));
-    });
+    r.ResolveReference(
+        v.get<std::string>(), expected,
+        [](SceneObject& o) -> Object* {
+          if constexpr (std::is_same_v<T, SceneObject>) {
+            return &o;
+          } else {
+            return o.GetComponent<T>();
+          }
+        },
+        [field](Object* target) { field->Reset(dynamic_cast<T*>(target)); });
     return true;
   }
   static void Copy(Ref<T>& dst, const Ref<T>& src, const RefRemap& remap) {

@@ -25,10 +25,12 @@ class FieldReader {
   virtual void PushPath(const std::string& step) = 0;
   virtual void PopPath() = 0;
 
-  // Resolves `text` (an object id, or a path below one) once all objects exist. `type` is the
-  // component type wanted, or null for the object itself. `assign` receives the target, or is
-  // not called when the reference dangles (the reader reports it then).
-  virtual void ResolveReference(const std::string& text, const TypeInfo* type,
+  // Resolves `text` (an object id, or a path below one, optionally ending in ":TypeName") once
+  // all objects exist. `pick` chooses the target on the object found (the object itself or one
+  // of its components) and `expected` names it for messages. `assign` receives the target, or
+  // is not called when the reference dangles (the reader reports it then).
+  virtual void ResolveReference(const std::string& text, const std::string& expected,
+                                std::function<Object*(SceneObject&)> pick,
                                 std::function<void(Object*)> assign) = 0;
   // A data asset (type `type`) by path under the assets folder; null (and an error) on failure.
   virtual std::shared_ptr<Object> LoadAsset(const std::string& path, const TypeInfo& type) = 0;

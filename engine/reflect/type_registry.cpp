@@ -45,6 +45,7 @@ TypeInfo& TypeRegistry::Add(std::string name, std::type_index type, TypeKind kin
 
 const TypeInfo* FindTypeInfo(std::type_index type) { return TypeRegistry::Instance().Find(type); }
 const TypeInfo* FindTypeInfo(const Object& object) { return TypeRegistry::Instance().Find(object); }
+std::string TypeNameOf(const TypeInfo& type) { return type.Name(); }
 
 const TypeInfo* TypeInfo::Base() const {
   return _baseType ? TypeRegistry::Instance().Find(*_baseType) : nullptr;
