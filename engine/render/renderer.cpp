@@ -79,8 +79,6 @@ void SetMeshVertexLayout() {
 
 glm::vec3 ToLinear(const glm::vec3& c) { return glm::pow(glm::max(c, glm::vec3(0.0f)), glm::vec3(2.2f)); }
 
-glm::vec4 Premultiplied(const glm::vec4& c) { return c; }
-
 }  // namespace
 
 struct Renderer::State {
@@ -498,7 +496,7 @@ void Renderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
   s.BuildRopes(frame);
   s.particles.clear();
   for (const ParticleDraw& p : frame.particles) {
-    s.particles.push_back(ParticleInstance{glm::vec4(p.position, p.size), Premultiplied(p.colour)});
+    s.particles.push_back(ParticleInstance{glm::vec4(p.position, p.size), p.colour});
   }
   s.BuildUi(frame, viewport);
 
@@ -650,6 +648,7 @@ void Renderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
   }
   glDisable(GL_BLEND);
   glBindVertexArray(0);
+  glActiveTexture(GL_TEXTURE0);
 
   // Resolve the samples into the kept texture, then show it.
   glBindFramebuffer(GL_READ_FRAMEBUFFER, s.msaaFbo);
