@@ -24,6 +24,7 @@ void Component::SetEnabled(bool enabled) {
 }
 
 void Component::UpdateLiveness() {
+  if (!_owner) return;  // not yet added to an object
   const SceneObject& o = *_owner;
   const bool objectLive = o._activeInHierarchy && o._scene && o._scene->IsRunning() && !_destroying;
   if (objectLive && !_awake) {

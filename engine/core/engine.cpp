@@ -10,8 +10,8 @@ namespace airlift {
 
 constexpr double kHeadlessFrameStep = 1.0 / 60.0;
 // Slack when comparing the accumulator with the fixed step: 1/60 s frames must give exactly
-// one fixed step each despite rounding.
-constexpr double kStepSlack = 1e-9;
+// one fixed step each, and a 1/3 s frame twenty, despite float rounding of the settings.
+constexpr double kStepSlack = 1e-6;
 
 Engine::Engine(EngineOptions options) : _options(options), _random(options.seed), _scenes(*this) {}
 

@@ -158,6 +158,7 @@ class ParticleSimulation {
     int particle;
     int body;
     glm::vec3 localPoint;
+    int neighbour;       // the particle next to it in its chain, -1 none
     glm::vec3 arm;       // localPoint rotated into solver space this substep
     glm::vec3 snapped;   // particle position after placement, before the solve
   };
@@ -185,6 +186,7 @@ class ParticleSimulation {
   void SolveAttachments(float h);
   void RecordContacts();
   int NeighbourInChain(int particle) const;
+  void RefreshNeighbours();
 
   ParticleSimulationSettings _settings;
 

@@ -1,0 +1,188 @@
+// One rope of N particles, 0.1 m apart and 0.1 kg each, pinned at its top, a 10 kg
+// box hanging from its free end; each iteration is one 1/60 s step of 8 substeps.
+// Our solver (one constraint iteration per substep, the box a Bullet rigid body
+// advanced by h after every rope substep) against Bullet's own soft-body rope.
+
+#include <benchmark/benchmark.h>
+
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+#include <BulletSoftBody/btSoftBodyHelpers.h>
+#include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
+#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "engine/rope/particle_simulation.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr int kSubsteps = 8;
+constexpr float kSpacing = 0.1f;
+constexpr float kParticleMass = 0.1f;
+constexpr float kRadius = 0.05f;
+constexpr float kBoxMass = 10.0f;
+constexpr float kBoxHalf = 0.25f;
+constexpr int kSettleSteps = 120;  // 2 s
+
+glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btVector3 ToBullet(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+
+std::unique_ptr<btRigidBody> MakeBox(btCollisionShape& shape, const btVector3& centre) {
+  btVector3 inertia(0, 0, 0);
+  shape.calculateLocalInertia(kBoxMass, inertia);
+  btRigidBody::btRigidBodyConstructionInfo info(kBoxMass, nullptr, &shape, inertia);
+  info.m_startWorldTransform.setIdentity();
+  info.m_startWorldTransform.setOrigin(centre);
+  auto body = std::make_unique<btRigidBody>(info);
+  body->setActivationState(DISABLE_DEACTIVATION);
+  return body;
+}
+
+// The body as the rope sees it, read from Bullet before each substep.
+void Mirror(const btRigidBody& body, airlift::ParticleBody& state) {
+  const btTransform& pose = body.getCenterOfMassTransform();
+  const btQuaternion q = pose.getRotation();
+  state.position = ToGlm(pose.getOrigin());
+  state.orientation = glm::quat(q.w(), q.x(), q.y(), q.z());
+  state.linearVelocity = ToGlm(body.getLinearVelocity());
+  state.angularVelocity = ToGlm(body.getAngularVelocity());
+  state.inverseMass = body.getInvMass();
+  const btMatrix3x3& m = body.getInvInertiaTensorWorld();
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) state.inverseInertia[col][row] = m[row][col];
+  }
+}
+
+struct RigidWorld {
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher{&configuration};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  RigidWorld() { world.setGravity(btVector3(0, -9.81f, 0)); }
+};
+
+float LargestStretch(const airlift::ParticleSimulation& sim) {
+  float largest = 0.0f;
+  const auto x = sim.Positions();
+  for (int c = 0; c < sim.ChainCount(); ++c) {
+    const auto ids = sim.ChainParticles(c);
+    const auto rest = sim.ChainRestLengths(c);
+    for (size_t e = 0; e < rest.size(); ++e) {
+      largest = std::max(largest, glm::length(x[ids[e + 1]] - x[ids[e]]) / rest[e] - 1.0f);
+    }
+  }
+  return largest;
+}
+
+void BM_AirliftRope(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  RigidWorld rigid;
+  btBoxShape boxShape(btVector3(kBoxHalf, kBoxHalf, kBoxHalf));
+  const float bottom = -kSpacing * static_cast<float>(n - 1);
+  auto box = MakeBox(boxShape, btVector3(0, bottom - kBoxHalf, 0));
+  rigid.world.addRigidBody(box.get());
+
+  airlift::ParticleSimulation sim;
+  sim.Reserve(n);
+  std::vector<int> ids;
+  for (int i = 0; i < n; ++i) {
+    ids.push_back(sim.AddParticle({0, -kSpacing * static_cast<float>(i), 0}, 1.0f / kParticleMass,
+                                  kRadius, 1));
+  }
+  sim.AddChain(ids, std::vector<float>(n - 1, kSpacing));
+  sim.Pin(ids.front(), {0, 0, 0});
+  airlift::ParticleBody mirror;
+  Mirror(*box, mirror);
+  const int body = sim.AddBody(mirror);
+  sim.Attach(ids.back(), body, {0, kBoxHalf, 0});
+
+  const float h = kDt / kSubsteps;
+  auto step = [&] {
+    sim.BeginStep(kSubsteps);
+    for (int s = 0; s < kSubsteps; ++s) {
+      Mirror(*box, sim.Body(body));
+      sim.Substep(h);
+      const airlift::ParticleBodyImpulse impulse = sim.TakeImpulse(body);
+      box->applyCentralImpulse(ToBullet(impulse.linear));
+      box->applyTorqueImpulse(ToBullet(impulse.angular));
+      rigid.world.stepSimulation(h, 0);
+    }
+    sim.EndStep();
+  };
+  for (int i = 0; i < kSettleSteps; ++i) step();
+  const float stretch = LargestStretch(sim);
+
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    step();
+    benchmark::DoNotOptimize(sim.Positions().data());
+  }
+  const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+  state.counters["stretch"] = stretch;
+  state.counters["ns_per_particle_substep"] =
+      ns / (static_cast<double>(state.iterations()) * n * kSubsteps);
+  rigid.world.removeRigidBody(box.get());
+}
+
+void BM_BulletSoftRope(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  btSoftBodyRigidBodyCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher(&configuration);
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btSoftRigidDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
+  const btVector3 gravity(0, -9.81f, 0);
+  world.setGravity(gravity);
+  btSoftBodyWorldInfo& info = world.getWorldInfo();
+  info.m_gravity = gravity;
+  info.m_broadphase = &broadphase;
+  info.m_dispatcher = &dispatcher;
+  info.m_sparsesdf.Initialize();
+
+  const float bottom = -kSpacing * static_cast<float>(n - 1);
+  // CreateRope makes res + 2 nodes; fixeds bit 1 pins the first one.
+  btSoftBody* rope = btSoftBodyHelpers::CreateRope(info, btVector3(0, 0, 0), btVector3(0, bottom, 0),
+                                                   n - 2, 1);
+  for (int i = 1; i < n; ++i) rope->setMass(i, kParticleMass);
+  rope->m_materials[0]->m_kLST = 1;
+  rope->m_cfg.kDP = 0;
+  rope->m_cfg.kAHR = 1;
+  rope->m_cfg.piterations = 1;
+  rope->getCollisionShape()->setMargin(kRadius);
+  world.addSoftBody(rope);
+
+  btBoxShape boxShape(btVector3(kBoxHalf, kBoxHalf, kBoxHalf));
+  auto box = MakeBox(boxShape, btVector3(0, bottom - kBoxHalf, 0));
+  world.addRigidBody(box.get());
+  rope->appendAnchor(n - 1, box.get(), true);
+
+  auto step = [&] { world.stepSimulation(kDt, kSubsteps, kDt / kSubsteps); };
+  for (int i = 0; i < kSettleSteps; ++i) step();
+  float stretch = 0.0f;
+  for (int i = 0; i < rope->m_links.size(); ++i) {
+    const btSoftBody::Link& link = rope->m_links[i];
+    stretch = std::max(stretch, (link.m_n[0]->m_x - link.m_n[1]->m_x).length() / link.m_rl - 1.0f);
+  }
+
+  for (auto _ : state) {
+    step();
+    benchmark::DoNotOptimize(rope->m_nodes[0].m_x);
+  }
+  state.counters["stretch"] = stretch;
+  world.removeRigidBody(box.get());
+  world.removeSoftBody(rope);
+  delete rope;
+}
+
+}  // namespace
+
+BENCHMARK(BM_AirliftRope)->Arg(64)->Arg(1024)->Arg(16384)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletSoftRope)->Arg(64)->Arg(1024)->Arg(16384)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

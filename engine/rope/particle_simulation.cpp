@@ -1,0 +1,686 @@
+#include "engine/rope/particle_simulation.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <string>
+
+#include "engine/core/log.h"
+
+namespace airlift {
+
+namespace {
+
+// A particle that moves farther than this fraction of its radius in one substep is
+// swept against colliders, so that it cannot step over a thin wall.
+constexpr float kSweepFraction = 0.5f;
+constexpr int kSweepIterations = 16;
+
+}  // namespace
+
+ParticleSimulation::ParticleSimulation(const ParticleSimulationSettings& settings)
+    : _settings(settings) {}
+
+void ParticleSimulation::Reserve(int particles, int bodies, int colliders) {
+  const size_t n = static_cast<size_t>(particles);
+  _positions.reserve(n);
+  _previous.reserve(n);
+  _velocities.reserve(n);
+  _inverseMasses.reserve(n);
+  _solveInverseMasses.reserve(n);
+  _radii.reserve(n);
+  _phases.reserve(n);
+  _accelerations.reserve(n);
+  _restPositions.reserve(n);
+  _active.reserve(n);
+  _contactHead.reserve(n);
+  _freeParticles.reserve(n);
+  _solverContacts.reserve(n);
+  _contacts.reserve(n);
+  _contactNext.reserve(n);
+  _chainSolver.Reserve(particles);
+  _bodies.reserve(static_cast<size_t>(bodies));
+  _bodyActive.reserve(static_cast<size_t>(bodies));
+  _impulses.reserve(static_cast<size_t>(bodies));
+  _bodyShift.reserve(static_cast<size_t>(bodies));
+  _bodyTurn.reserve(static_cast<size_t>(bodies));
+  _colliders.reserve(static_cast<size_t>(colliders));
+  _colliderLower.reserve(static_cast<size_t>(colliders));
+  _colliderUpper.reserve(static_cast<size_t>(colliders));
+  _candidates.reserve(static_cast<size_t>(colliders));
+}
+
+// ---------------------------------------------------------------- particles
+
+int ParticleSimulation::AddParticle(const glm::vec3& position, float inverseMass, float radius,
+                                    int phase) {
+  int index;
+  if (!_freeParticles.empty()) {
+    index = _freeParticles.back();
+    _freeParticles.pop_back();
+  } else {
+    index = ParticleCount();
+    _positions.emplace_back();
+    _previous.emplace_back();
+    _velocities.emplace_back();
+    _inverseMasses.emplace_back();
+    _solveInverseMasses.emplace_back();
+    _radii.emplace_back();
+    _phases.emplace_back();
+    _accelerations.emplace_back(0.0f);
+    _restPositions.emplace_back();
+    _active.emplace_back();
+    _contactHead.emplace_back(-1);
+  }
+  _positions[index] = position;
+  _previous[index] = position;
+  _velocities[index] = glm::vec3(0.0f);
+  _inverseMasses[index] = inverseMass;
+  _solveInverseMasses[index] = inverseMass;
+  _radii[index] = radius;
+  _phases[index] = phase;
+  _accelerations[index] = glm::vec3(0.0f);
+  _restPositions[index] = position;
+  _active[index] = 1;
+  _contactHead[index] = -1;
+  return index;
+}
+
+void ParticleSimulation::RemoveParticle(int particle) {
+  if (particle < 0 || particle >= ParticleCount() || !_active[particle]) {
+    Log::Error("ParticleSimulation::RemoveParticle: no particle " + std::to_string(particle));
+    return;
+  }
+  Unpin(particle);
+  Detach(particle);
+  _active[particle] = 0;
+  _inverseMasses[particle] = 0.0f;
+  _solveInverseMasses[particle] = 0.0f;
+  _velocities[particle] = glm::vec3(0.0f);
+  _freeParticles.push_back(particle);
+}
+
+void ParticleSimulation::MoveParticle(int particle, const glm::vec3& position) {
+  _positions[particle] = position;
+  _previous[particle] = position;
+}
+
+void ParticleSimulation::ResetParticles() {
+  for (int i = 0; i < ParticleCount(); ++i) {
+    _positions[i] = _restPositions[i];
+    _previous[i] = _restPositions[i];
+    _velocities[i] = glm::vec3(0.0f);
+    _accelerations[i] = glm::vec3(0.0f);
+  }
+  _hasAccelerations = false;
+}
+
+void ParticleSimulation::AddForce(const glm::vec3& force, ParticleForceMode mode) {
+  for (int i = 0; i < ParticleCount(); ++i) {
+    if (_active[i]) AddForce(i, force, mode);
+  }
+}
+
+void ParticleSimulation::AddForce(int particle, const glm::vec3& force, ParticleForceMode mode) {
+  const float w = _inverseMasses[particle];
+  if (w <= 0.0f) return;
+  switch (mode) {
+    case ParticleForceMode::Force:
+      _accelerations[particle] += force * w;
+      _hasAccelerations = true;
+      break;
+    case ParticleForceMode::Acceleration:
+      _accelerations[particle] += force;
+      _hasAccelerations = true;
+      break;
+    case ParticleForceMode::Impulse:
+      _velocities[particle] += force * w;
+      break;
+    case ParticleForceMode::VelocityChange:
+      _velocities[particle] += force;
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- chains
+
+int ParticleSimulation::AddChain(std::span<const int> particles,
+                                 std::span<const float> restLengths) {
+  _chains.emplace_back();
+  _chains.back().maxBending = _settings.maxBending;
+  SetChain(ChainCount() - 1, particles, restLengths);
+  return ChainCount() - 1;
+}
+
+void ParticleSimulation::SetChain(int chain, std::span<const int> particles,
+                                  std::span<const float> restLengths) {
+  if (particles.empty() || restLengths.size() + 1 != particles.size()) {
+    Log::Error("ParticleSimulation::SetChain: a chain of " + std::to_string(particles.size()) +
+               " particles needs " + std::to_string(particles.empty() ? 0 : particles.size() - 1) +
+               " rest lengths, got " + std::to_string(restLengths.size()));
+    return;
+  }
+  Chain& c = _chains[chain];
+  c.particles.assign(particles.begin(), particles.end());
+  c.restLengths.assign(restLengths.begin(), restLengths.end());
+  c.lambdas.assign(restLengths.size(), 0.0f);
+  UpdateChainScratch();
+}
+
+void ParticleSimulation::UpdateChainScratch() {
+  size_t longest = 0;
+  for (const Chain& c : _chains) longest = std::max(longest, c.restLengths.size());
+  _chainSolver.Reserve(static_cast<int>(longest));
+  RefreshNeighbours();
+}
+
+void ParticleSimulation::RefreshNeighbours() {
+  for (Attachment& a : _attachments) a.neighbour = NeighbourInChain(a.particle);
+}
+
+int ParticleSimulation::ElementCount() const {
+  int count = 0;
+  for (const Chain& c : _chains) count += static_cast<int>(c.restLengths.size());
+  return count;
+}
+
+ParticleElement ParticleSimulation::Element(int element) const {
+  for (const Chain& c : _chains) {
+    const int size = static_cast<int>(c.restLengths.size());
+    if (element < size) {
+      return {c.particles[element], c.particles[element + 1], c.restLengths[element]};
+    }
+    element -= size;
+  }
+  return {};
+}
+
+void ParticleSimulation::SetRestLength(int element, float restLength) {
+  for (Chain& c : _chains) {
+    const int size = static_cast<int>(c.restLengths.size());
+    if (element < size) {
+      c.restLengths[element] = restLength;
+      return;
+    }
+    element -= size;
+  }
+}
+
+float ParticleSimulation::ElementTension(int element) const {
+  if (_lastH <= 0.0f) return 0.0f;
+  for (const Chain& c : _chains) {
+    const int size = static_cast<int>(c.restLengths.size());
+    if (element < size) return -c.lambdas[element] / (_lastH * _lastH);
+    element -= size;
+  }
+  return 0.0f;
+}
+
+int ParticleSimulation::Tear(int element) {
+  int chainIndex = 0;
+  for (; chainIndex < ChainCount(); ++chainIndex) {
+    const int size = static_cast<int>(_chains[chainIndex].restLengths.size());
+    if (element >= 0 && element < size) break;
+    element -= size;
+  }
+  if (chainIndex >= ChainCount()) {
+    Log::Error("ParticleSimulation::Tear: no element " + std::to_string(element));
+    return -1;
+  }
+  const int split = _chains[chainIndex].particles[element];
+  // The two halves of the torn particle each carry half its mass.
+  const float w = _inverseMasses[split] * 2.0f;
+  _inverseMasses[split] = w;
+  const int twin = AddParticle(_positions[split], w, _radii[split], _phases[split]);
+  _previous[twin] = _previous[split];
+  _velocities[twin] = _velocities[split];
+  _restPositions[twin] = _restPositions[split];
+
+  Chain tail;
+  Chain& head = _chains[chainIndex];
+  tail.maxBending = head.maxBending;
+  tail.particles.push_back(twin);
+  tail.particles.insert(tail.particles.end(), head.particles.begin() + element + 1,
+                        head.particles.end());
+  tail.restLengths.assign(head.restLengths.begin() + element, head.restLengths.end());
+  tail.lambdas.assign(head.lambdas.begin() + element, head.lambdas.end());
+  head.particles.resize(static_cast<size_t>(element) + 1);
+  head.restLengths.resize(static_cast<size_t>(element));
+  head.lambdas.resize(static_cast<size_t>(element));
+  _chains.push_back(std::move(tail));
+  RefreshNeighbours();
+  return ChainCount() - 1;
+}
+
+int ParticleSimulation::NeighbourInChain(int particle) const {
+  for (const Chain& c : _chains) {
+    const int size = static_cast<int>(c.particles.size());
+    for (int j = 0; j < size; ++j) {
+      if (c.particles[j] != particle) continue;
+      if (j > 0) return c.particles[j - 1];
+      if (j + 1 < size) return c.particles[j + 1];
+    }
+  }
+  return -1;
+}
+
+// ---------------------------------------------------------------- pins and bodies
+
+void ParticleSimulation::Pin(int particle, const glm::vec3& target) {
+  for (PinState& pin : _pins) {
+    if (pin.particle == particle) {
+      pin.target = target;
+      return;
+    }
+  }
+  _pins.push_back({particle, target, _positions[particle]});
+}
+
+void ParticleSimulation::Unpin(int particle) {
+  std::erase_if(_pins, [particle](const PinState& p) { return p.particle == particle; });
+}
+
+bool ParticleSimulation::IsPinned(int particle) const {
+  return std::any_of(_pins.begin(), _pins.end(),
+                     [particle](const PinState& p) { return p.particle == particle; });
+}
+
+int ParticleSimulation::AddBody(const ParticleBody& state) {
+  for (size_t i = 0; i < _bodies.size(); ++i) {
+    if (!_bodyActive[i]) {
+      _bodies[i] = state;
+      _bodyActive[i] = 1;
+      _impulses[i] = {};
+      return static_cast<int>(i);
+    }
+  }
+  _bodies.push_back(state);
+  _bodyActive.push_back(1);
+  _impulses.emplace_back();
+  _bodyShift.emplace_back(0.0f);
+  _bodyTurn.emplace_back(0.0f);
+  return static_cast<int>(_bodies.size()) - 1;
+}
+
+void ParticleSimulation::RemoveBody(int body) {
+  if (body < 0 || body >= static_cast<int>(_bodies.size())) return;
+  std::erase_if(_attachments, [body](const Attachment& a) { return a.body == body; });
+  _bodyActive[body] = 0;
+  _bodies[body] = {};
+}
+
+ParticleBodyImpulse ParticleSimulation::TakeImpulse(int body) {
+  const ParticleBodyImpulse impulse = _impulses[body];
+  _impulses[body] = {};
+  return impulse;
+}
+
+void ParticleSimulation::Attach(int particle, int body, const glm::vec3& localPoint) {
+  if (body < 0 || body >= static_cast<int>(_bodies.size()) || !_bodyActive[body]) {
+    Log::Error("ParticleSimulation::Attach: no body " + std::to_string(body));
+    return;
+  }
+  Detach(particle);
+  _attachments.push_back({particle, body, localPoint, NeighbourInChain(particle), glm::vec3(0.0f),
+                          glm::vec3(0.0f)});
+}
+
+void ParticleSimulation::Detach(int particle) {
+  std::erase_if(_attachments, [particle](const Attachment& a) { return a.particle == particle; });
+}
+
+bool ParticleSimulation::IsAttached(int particle) const {
+  return std::any_of(_attachments.begin(), _attachments.end(),
+                     [particle](const Attachment& a) { return a.particle == particle; });
+}
+
+void ParticleSimulation::SetColliders(std::span<const ParticleCollider> colliders) {
+  _colliders.assign(colliders.begin(), colliders.end());
+  _colliderLower.resize(_colliders.size());
+  _colliderUpper.resize(_colliders.size());
+  for (size_t i = 0; i < _colliders.size(); ++i) {
+    _colliders[i].Bounds(_settings.collisionMargin, _colliderLower[i], _colliderUpper[i]);
+  }
+}
+
+// ---------------------------------------------------------------- stepping
+
+void ParticleSimulation::Step(float dt, int substeps) {
+  substeps = std::max(substeps, 1);
+  BeginStep(substeps);
+  const float h = dt / static_cast<float>(substeps);
+  for (int i = 0; i < substeps; ++i) Substep(h);
+  EndStep();
+}
+
+void ParticleSimulation::BeginStep(int substeps) {
+  _substeps = std::max(substeps, 1);
+  _substepIndex = 0;
+  for (const ParticleContact& c : _contacts) _contactHead[c.particle] = -1;
+  _contacts.clear();
+  _contactNext.clear();
+  for (PinState& pin : _pins) pin.start = _positions[pin.particle];
+  RebuildSolveMasses();
+}
+
+void ParticleSimulation::RebuildSolveMasses() {
+  std::copy(_inverseMasses.begin(), _inverseMasses.end(), _solveInverseMasses.begin());
+  for (const PinState& pin : _pins) _solveInverseMasses[pin.particle] = 0.0f;
+}
+
+void ParticleSimulation::EndStep() {
+  if (_hasAccelerations) {
+    std::fill(_accelerations.begin(), _accelerations.end(), glm::vec3(0.0f));
+    _hasAccelerations = false;
+  }
+}
+
+void ParticleSimulation::Substep(float h) {
+  assert(h > 0.0f);
+  _lastH = h;
+  for (size_t b = 0; b < _bodies.size(); ++b) {
+    _bodyShift[b] = glm::vec3(0.0f);
+    _bodyTurn[b] = glm::vec3(0.0f);
+  }
+  Integrate(h);
+  PlaceConstrained();
+  GatherContacts(h);
+  SolveContacts(h, false);
+  SolveBending();
+  SolveChains();
+  SolveAttachments(h);
+  SolveContacts(h, true);
+
+  const float inverseH = 1.0f / h;
+  const int n = ParticleCount();
+  glm::vec3* x = _positions.data();
+  const glm::vec3* p = _previous.data();
+  glm::vec3* v = _velocities.data();
+  for (int i = 0; i < n; ++i) v[i] = (x[i] - p[i]) * inverseH;
+
+  RecordContacts();
+  ++_substepIndex;
+}
+
+void ParticleSimulation::Integrate(float h) {
+  const int n = ParticleCount();
+  glm::vec3* x = _positions.data();
+  glm::vec3* p = _previous.data();
+  glm::vec3* v = _velocities.data();
+  const float* w = _solveInverseMasses.data();
+  const glm::vec3 gravityStep = _settings.gravity * h;
+  const float keep = std::max(0.0f, 1.0f - _settings.damping * h);
+  if (_hasAccelerations) {
+    const glm::vec3* a = _accelerations.data();
+    for (int i = 0; i < n; ++i) {
+      const float movable = w[i] > 0.0f ? 1.0f : 0.0f;
+      v[i] = (v[i] + (gravityStep + a[i] * h) * movable) * keep;
+      p[i] = x[i];
+      x[i] += v[i] * h;
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const float movable = w[i] > 0.0f ? 1.0f : 0.0f;
+      v[i] = (v[i] + gravityStep * movable) * keep;
+      p[i] = x[i];
+      x[i] += v[i] * h;
+    }
+  }
+}
+
+void ParticleSimulation::PlaceConstrained() {
+  const float t = static_cast<float>(_substepIndex + 1) / static_cast<float>(_substeps);
+  const bool last = _substepIndex + 1 >= _substeps;
+  for (const PinState& pin : _pins) {
+    _positions[pin.particle] = last ? pin.target : pin.start + (pin.target - pin.start) * t;
+  }
+  // An attached particle starts each substep on its body point. For the solve it is
+  // merged with the body: its inverse mass becomes that of particle and body together,
+  // measured along the rope, so the chain solve sees the load it carries.
+  for (Attachment& a : _attachments) {
+    const ParticleBody& body = _bodies[a.body];
+    a.arm = body.orientation * a.localPoint;
+    const glm::vec3 point = body.position + a.arm;
+    if (IsPinned(a.particle)) continue;
+    _positions[a.particle] = point;
+    a.snapped = point;
+    const int neighbour = a.neighbour;
+    glm::vec3 along = neighbour >= 0 ? point - _positions[neighbour] : glm::vec3(0.0f, 1.0f, 0.0f);
+    const float length = glm::length(along);
+    along = length > 1e-9f ? along / length : glm::vec3(0.0f, 1.0f, 0.0f);
+    const float wBody = body.InverseMassAt(a.arm, along);
+    const float wParticle = _inverseMasses[a.particle];
+    float merged = 0.0f;
+    if (wBody > 0.0f && wParticle > 0.0f) {
+      merged = wBody * wParticle / (wBody + wParticle);
+    }
+    _solveInverseMasses[a.particle] = merged;
+  }
+}
+
+glm::vec3 ParticleSimulation::BodyDisplacement(int body, const glm::vec3& arm) const {
+  return _bodyShift[body] + glm::cross(_bodyTurn[body], arm);
+}
+
+void ParticleSimulation::ApplyBodyImpulse(int body, const glm::vec3& arm,
+                                          const glm::vec3& positionalImpulse, float h) {
+  const ParticleBody& state = _bodies[body];
+  const glm::vec3 angular = glm::cross(arm, positionalImpulse);
+  _bodyShift[body] += positionalImpulse * state.inverseMass;
+  _bodyTurn[body] += state.inverseInertia * angular;
+  _impulses[body].linear += positionalImpulse / h;
+  _impulses[body].angular += angular / h;
+}
+
+void ParticleSimulation::GatherContacts(float h) {
+  _solverContacts.clear();
+  if (_colliders.empty()) return;
+  const int n = ParticleCount();
+  const glm::vec3* x = _positions.data();
+  const glm::vec3* p = _previous.data();
+  const float margin = _settings.collisionMargin;
+
+  // Broad phase: colliders that overlap the swept bounds of the whole rope.
+  glm::vec3 lower(INFINITY), upper(-INFINITY);
+  float largestRadius = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    if (!_active[i]) continue;
+    lower = glm::min(lower, glm::min(x[i], p[i]));
+    upper = glm::max(upper, glm::max(x[i], p[i]));
+    largestRadius = std::max(largestRadius, _radii[i]);
+  }
+  lower -= glm::vec3(largestRadius);
+  upper += glm::vec3(largestRadius);
+  _candidates.clear();
+  for (size_t c = 0; c < _colliders.size(); ++c) {
+    if (glm::all(glm::lessThanEqual(_colliderLower[c], upper)) &&
+        glm::all(glm::lessThanEqual(lower, _colliderUpper[c]))) {
+      _candidates.push_back(static_cast<int>(c));
+    }
+  }
+  if (_candidates.empty()) return;
+
+  for (int i = 0; i < n; ++i) {
+    if (!_active[i]) continue;
+    const float r = _radii[i];
+    const glm::vec3 from = p[i];
+    const glm::vec3 to = x[i];
+    const glm::vec3 pl = glm::min(from, to) - glm::vec3(r);
+    const glm::vec3 pu = glm::max(from, to) + glm::vec3(r);
+    const glm::vec3 travel = to - from;
+    const float travelLength = glm::length(travel);
+    for (int c : _candidates) {
+      const ParticleCollider& collider = _colliders[c];
+      if (collider.phase == _phases[i]) continue;
+      if (!glm::all(glm::lessThanEqual(_colliderLower[c], pu)) ||
+          !glm::all(glm::lessThanEqual(pl, _colliderUpper[c]))) {
+        continue;
+      }
+      bool found = false;
+      glm::vec3 normal(0.0f), point(0.0f);
+      if (travelLength > kSweepFraction * r) {
+        // Conservative advancement along the substep's path: the first place where the
+        // sphere touches decides the contact plane, wherever the end point landed.
+        float t = 0.0f;
+        for (int k = 0; k < kSweepIterations; ++k) {
+          const glm::vec3 at = from + travel * t;
+          const ParticleCollider::Surface s = collider.SignedDistance(at);
+          const float gap = s.distance - r;
+          if (gap < margin) {
+            found = true;
+            normal = s.normal;
+            point = at - s.normal * s.distance;
+            break;
+          }
+          t += gap / travelLength;
+          if (t > 1.0f) break;
+        }
+      }
+      if (!found) {
+        const ParticleCollider::Surface s = collider.SignedDistance(to);
+        if (s.distance - r < margin) {
+          found = true;
+          normal = s.normal;
+          point = to - s.normal * s.distance;
+        }
+      }
+      if (!found) continue;
+      SolverContact contact{i, c, collider.body, normal, point, glm::vec3(0.0f), 0.0f, 0.0f};
+      if (collider.body >= 0 && _bodyActive[collider.body]) {
+        const ParticleBody& body = _bodies[collider.body];
+        contact.arm = point - body.position;
+        contact.bodyInverseMass = body.InverseMassAt(contact.arm, normal);
+      } else {
+        contact.body = -1;
+      }
+      _solverContacts.push_back(contact);
+    }
+  }
+  (void)h;
+}
+
+void ParticleSimulation::SolveContacts(float h, bool friction) {
+  glm::vec3* x = _positions.data();
+  const glm::vec3* p = _previous.data();
+  for (SolverContact& c : _solverContacts) {
+    const int i = c.particle;
+    const float wp = _solveInverseMasses[i];
+    const float wb = c.bodyInverseMass;
+    const float w = wp + wb;
+    if (w <= 0.0f) continue;
+    glm::vec3 surface = c.point;
+    if (c.body >= 0) surface += BodyDisplacement(c.body, c.arm);
+    const float gap = glm::dot(x[i] - surface, c.normal) - _radii[i];
+    if (gap < 0.0f) {
+      const float lambda = -gap / w;
+      x[i] += c.normal * (wp * lambda);
+      if (c.body >= 0) ApplyBodyImpulse(c.body, c.arm, -c.normal * lambda, h);
+      c.normalLambda += lambda;
+    }
+    if (!friction || c.normalLambda <= 0.0f) continue;
+    // Coulomb friction on the substep's displacement relative to the surface: static
+    // while the tangential impulse stays within mu times the normal one.
+    const ParticleCollider& collider = _colliders[c.collider];
+    glm::vec3 surfaceMove = collider.velocity * h;
+    if (c.body >= 0) {
+      surfaceMove = _bodies[c.body].PointVelocity(c.point) * h + BodyDisplacement(c.body, c.arm);
+    }
+    const glm::vec3 relative = (x[i] - p[i]) - surfaceMove;
+    const glm::vec3 tangential = relative - c.normal * glm::dot(relative, c.normal);
+    const float slip = glm::length(tangential);
+    if (slip <= 1e-9f) continue;
+    const float needed = slip / w;
+    const float allowed = collider.friction * c.normalLambda;
+    const float lambda = std::min(needed, allowed);
+    const glm::vec3 direction = tangential / slip;
+    x[i] -= direction * (wp * lambda);
+    if (c.body >= 0) ApplyBodyImpulse(c.body, c.arm, direction * lambda, h);
+  }
+}
+
+void ParticleSimulation::SolveBending() {
+  glm::vec3* x = _positions.data();
+  const float* w = _solveInverseMasses.data();
+  for (const Chain& chain : _chains) {
+    const float limit = chain.maxBending;
+    const float limitSquared = limit * limit;
+    const int* ids = chain.particles.data();
+    const int count = static_cast<int>(chain.particles.size());
+    // Triangle bending constraint (Kelager, Niebe, Erleben 2010, "A Triangle Bending
+    // Constraint Model for Position-Based Dynamics"), inactive within the limit.
+    for (int k = 1; k + 1 < count; ++k) {
+      const int a = ids[k - 1], v = ids[k], b = ids[k + 1];
+      const glm::vec3 centroid = (x[a] + x[b] + x[v]) * (1.0f / 3.0f);
+      const glm::vec3 offset = x[v] - centroid;
+      const float squared = glm::dot(offset, offset);
+      if (squared <= limitSquared) continue;
+      const float total = w[a] + w[b] + 2.0f * w[v];
+      if (total <= 0.0f) continue;
+      const glm::vec3 correction = offset * (1.0f - limit / std::sqrt(squared));
+      x[a] += correction * (2.0f * w[a] / total);
+      x[b] += correction * (2.0f * w[b] / total);
+      x[v] -= correction * (4.0f * w[v] / total);
+    }
+  }
+}
+
+void ParticleSimulation::SolveChains() {
+  const float h = _lastH;
+  const float compliance = _settings.stretchCompliance / (h * h);
+  for (Chain& chain : _chains) {
+    _chainSolver.Solve(_positions.data(), _solveInverseMasses.data(), chain.particles,
+                       chain.restLengths, compliance, chain.lambdas);
+  }
+}
+
+void ParticleSimulation::SolveAttachments(float h) {
+  for (const Attachment& a : _attachments) {
+    const ParticleBody& body = _bodies[a.body];
+    glm::vec3& x = _positions[a.particle];
+    const bool pinned = _solveInverseMasses[a.particle] == 0.0f && IsPinned(a.particle);
+    if (!pinned) {
+      // The solve moved particle and body together by `moved`: the body's share is
+      // the impulse that moves its point that far.
+      const glm::vec3 moved = x - a.snapped;
+      const float distance = glm::length(moved);
+      if (distance > 0.0f) {
+        const glm::vec3 direction = moved / distance;
+        const float wBody = body.InverseMassAt(a.arm, direction);
+        if (wBody > 0.0f) ApplyBodyImpulse(a.body, a.arm, direction * (distance / wBody), h);
+      }
+    }
+    // Then close what is left of the gap, particle and body sharing by inverse mass.
+    const glm::vec3 target = body.position + a.arm + BodyDisplacement(a.body, a.arm);
+    const glm::vec3 gap = x - target;
+    const float distance = glm::length(gap);
+    if (distance <= 1e-9f) continue;
+    const glm::vec3 direction = gap / distance;
+    const float wParticle = pinned ? 0.0f : _inverseMasses[a.particle];
+    const float wBody = body.InverseMassAt(a.arm, direction);
+    if (wParticle + wBody <= 0.0f) continue;
+    const float lambda = distance / (wParticle + wBody);
+    x -= direction * (wParticle * lambda);
+    ApplyBodyImpulse(a.body, a.arm, direction * lambda, h);
+  }
+}
+
+void ParticleSimulation::RecordContacts() {
+  const glm::vec3* x = _positions.data();
+  for (const SolverContact& c : _solverContacts) {
+    glm::vec3 surface = c.point;
+    if (c.body >= 0) surface += BodyDisplacement(c.body, c.arm);
+    const float distance = glm::dot(x[c.particle] - surface, c.normal) - _radii[c.particle];
+    const int registryIndex = _colliders[c.collider].index;
+    int slot = _contactHead[c.particle];
+    while (slot >= 0 && _contacts[slot].collider != registryIndex) slot = _contactNext[slot];
+    if (slot < 0) {
+      slot = static_cast<int>(_contacts.size());
+      _contacts.emplace_back();
+      _contactNext.push_back(_contactHead[c.particle]);
+      _contactHead[c.particle] = slot;
+    }
+    _contacts[slot] = {c.particle, registryIndex, distance, c.normal, surface};
+  }
+}
+
+}  // namespace airlift
