@@ -217,6 +217,7 @@ float ParticleSimulation::ElementTension(int element) const {
 }
 
 int ParticleSimulation::Tear(int element) {
+  const int requested = element;
   int chainIndex = 0;
   for (; chainIndex < ChainCount(); ++chainIndex) {
     const int size = static_cast<int>(_chains[chainIndex].restLengths.size());
@@ -224,7 +225,7 @@ int ParticleSimulation::Tear(int element) {
     element -= size;
   }
   if (chainIndex >= ChainCount()) {
-    Log::Error("ParticleSimulation::Tear: no element " + std::to_string(element));
+    Log::Error("ParticleSimulation::Tear: no element " + std::to_string(requested));
     return -1;
   }
   const int split = _chains[chainIndex].particles[element];

@@ -166,13 +166,14 @@ TEST(ParticleSimulation, HeavyParticleLoadIsCarriedToo) {
 
 // A light rope with a heavy bob swings like a point-mass pendulum: for a small
 // amplitude theta0, T = 2 pi sqrt(L / g) (1 + theta0^2 / 16) (Landau & Lifshitz,
-// Mechanics, section 11). The rope is 1 % of the bob's mass.
+// Mechanics, section 11). The rope weighs a tenth of the bob, which as a compound
+// pendulum (I = M L^2 + m L^2 / 3 about the pin) shortens the period by about 0.8 %.
 TEST(ParticleSimulation, RopePendulumPeriodMatchesPointMassPendulum) {
   ParticleSimulation sim;
   const float length = 2.0f;
   const float theta0 = glm::radians(6.0f);
   const glm::vec3 bob(length * std::sin(theta0), -length * std::cos(theta0), 0.0f);
-  const Rope rope = MakeRope(sim, {0, 0, 0}, bob, 21, 0.0005f);
+  const Rope rope = MakeRope(sim, {0, 0, 0}, bob, 21, 0.005f);
   sim.Pin(rope.particles.front(), {0, 0, 0});
   sim.SetInverseMass(rope.particles.back(), 1.0f);
 

@@ -1,0 +1,310 @@
+#include "engine/platform/preferences.h"
+
+#include <stdio.h>  // renameat2
+#include <fcntl.h>
+
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+
+namespace airlift {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr char Ints[] = "ints";
+constexpr char Floats[] = "floats";
+constexpr char Strings[] = "strings";
+
+// Keys are arbitrary text; quoted and escaped they cannot break the one-line message.
+std::string Quoted(std::string_view text) {
+  return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string Quoted(const std::filesystem::path& path) { return Quoted(path.string()); }
+
+std::string KindName(const Json& value) {
+  if (value.is_number_integer()) return "an integer";
+  if (value.is_number_float()) return "a fractional number";
+  if (value.is_string()) return "a text";
+  if (value.is_boolean()) return "a boolean";
+  if (value.is_null()) return "null";
+  if (value.is_array()) return "an array";
+  return "an object";
+}
+
+Json FloatToJson(float value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  // float -> double is exact and the writer prints the shortest text that reads back
+  // as the same double, so the float comes back bit for bit.
+  return static_cast<double>(value);
+}
+
+std::optional<float> FloatFromJson(const Json& value) {
+  if (value.is_string()) {
+    const std::string& text = value.get_ref<const std::string&>();
+    if (text == "NaN") return std::numeric_limits<float>::quiet_NaN();
+    if (text == "Infinity") return std::numeric_limits<float>::infinity();
+    if (text == "-Infinity") return -std::numeric_limits<float>::infinity();
+    return std::nullopt;
+  }
+  if (!value.is_number()) return std::nullopt;
+  double number = value.get<double>();
+  if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max()) return std::nullopt;
+  return static_cast<float>(number);
+}
+
+std::optional<std::int32_t> IntFromJson(const Json& value) {
+  if (value.is_number_unsigned()) {
+    auto number = value.get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
+    return static_cast<std::int32_t>(number);
+  }
+  if (value.is_number_integer()) {
+    auto number = value.get<std::int64_t>();
+    if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max()) {
+      return std::nullopt;
+    }
+    return static_cast<std::int32_t>(number);
+  }
+  return std::nullopt;
+}
+
+// The same stored value, floats compared by bits so that 0 -> -0 is still a change.
+bool SameValue(const std::variant<std::int32_t, float, std::string>& a,
+               const std::variant<std::int32_t, float, std::string>& b) {
+  if (a.index() != b.index()) return false;
+  if (const float* x = std::get_if<float>(&a)) {
+    return std::bit_cast<std::uint32_t>(*x) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+  }
+  return a == b;
+}
+
+std::string UtcStamp() {
+  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof(text), "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
+// Renames without replacing an existing file. False with errno set on failure.
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // The file system cannot rename exclusively; check first (one process owns the folder).
+  std::error_code error;
+  if (std::filesystem::exists(to, error)) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace
+
+Preferences::Preferences(std::filesystem::path directory) : _path(std::move(directory) / FileName) {
+  RemoveLeftoverTemporaryFiles(_path);
+  Load();
+}
+
+Preferences::~Preferences() {
+  if (_dirty) Persist();
+}
+
+void Preferences::Load() {
+  std::string text;
+  FileResult read = ReadFile(_path, text);
+  if (read.error == FileError::NotFound) return;
+  if (!read) {
+    _persistent = false;
+    Log::Warning("Preferences: " + read.message + "; starting from defaults and keeping changes in memory only");
+    return;
+  }
+
+  Json document;
+  try {
+    document = Json::parse(text);
+  } catch (const Json::parse_error& error) {
+    // what() reads "[json.exception.parse_error.101] parse error at line 1, ..."
+    std::string message = error.what();
+    if (std::size_t end = message.find("] "); end != std::string::npos) message.erase(0, end + 2);
+    // The parser quotes what it last read, which may be any bytes of the damaged file.
+    for (char& c : message) {
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
+    }
+    SetAside(message);
+    return;
+  }
+  if (!document.is_object()) {
+    SetAside("expected an object at the top, found " + KindName(document));
+    return;
+  }
+
+  std::map<std::string, Value, std::less<>> values;
+  for (const auto& [section, members] : document.items()) {
+    if (section != Ints && section != Floats && section != Strings) {
+      SetAside("unexpected member " + Quoted(section) + " at the top");
+      return;
+    }
+    if (!members.is_object()) {
+      SetAside(section + ": expected an object, found " + KindName(members));
+      return;
+    }
+    for (const auto& [key, value] : members.items()) {
+      std::optional<Value> parsed;
+      std::string expected;
+      if (section == Ints) {
+        if (auto number = IntFromJson(value)) parsed = *number;
+        expected = "a 32-bit integer";
+      } else if (section == Floats) {
+        if (auto number = FloatFromJson(value)) parsed = *number;
+        expected = "a number within float range, \"NaN\", \"Infinity\" or \"-Infinity\"";
+      } else {
+        if (value.is_string()) parsed = value.get<std::string>();
+        expected = "a text";
+      }
+      const std::string where = section + "[" + Quoted(key) + "]";
+      if (!parsed) {
+        SetAside(where + ": expected " + expected + ", found " + KindName(value) + " " +
+                 value.dump(-1, ' ', false, Json::error_handler_t::replace).substr(0, 40));
+        return;
+      }
+      if (!values.emplace(key, std::move(*parsed)).second) {
+        SetAside(where + ": the key also holds a value of another kind");
+        return;
+      }
+    }
+  }
+  _values = std::move(values);
+}
+
+void Preferences::SetAside(const std::string& problem) {
+  const std::filesystem::path folder = _path.parent_path();
+  const std::string base = _path.filename().string() + ".damaged-" + UtcStamp();
+  std::filesystem::path aside;
+  int err = 0;
+  for (int attempt = 1; attempt < 1000; ++attempt) {
+    aside = folder / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
+    if (RenameNoReplace(_path, aside)) {
+      err = 0;
+      break;
+    }
+    err = errno;
+    if (err != EEXIST) break;
+  }
+  if (err == 0) {
+    Log::Error("Preferences: " + Quoted(_path) + " is damaged (" + problem + "); set aside as " + Quoted(aside) +
+               ", starting from defaults");
+    return;
+  }
+  // Writing now would destroy the only copy of whatever the file still holds.
+  _persistent = false;
+  char buffer[256];
+  Log::Error("Preferences: " + Quoted(_path) + " is damaged (" + problem + ") and cannot be set aside (" +
+             strerror_r(err, buffer, sizeof(buffer)) + "); starting from defaults, keeping changes in memory only");
+}
+
+std::int32_t Preferences::GetInt(std::string_view key, std::int32_t defaultValue) const {
+  auto found = _values.find(key);
+  if (found == _values.end()) return defaultValue;
+  const std::int32_t* value = std::get_if<std::int32_t>(&found->second);
+  return value ? *value : defaultValue;
+}
+
+float Preferences::GetFloat(std::string_view key, float defaultValue) const {
+  auto found = _values.find(key);
+  if (found == _values.end()) return defaultValue;
+  const float* value = std::get_if<float>(&found->second);
+  return value ? *value : defaultValue;
+}
+
+std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) const {
+  auto found = _values.find(key);
+  if (found == _values.end()) return std::string(defaultValue);
+  const std::string* value = std::get_if<std::string>(&found->second);
+  return value ? *value : std::string(defaultValue);
+}
+
+void Preferences::SetInt(std::string_view key, std::int32_t value) { Set(key, value); }
+void Preferences::SetFloat(std::string_view key, float value) { Set(key, value); }
+void Preferences::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
+
+void Preferences::Set(std::string_view key, Value value) {
+  auto found = _values.find(key);
+  if (found != _values.end()) {
+    // Games set the same value every frame; that must not cost a write each time.
+    if (SameValue(found->second, value) && !_dirty) return;
+    found->second = std::move(value);
+  } else {
+    _values.emplace(std::string(key), std::move(value));
+  }
+  _dirty = true;
+  Persist();
+}
+
+bool Preferences::HasKey(std::string_view key) const { return _values.find(key) != _values.end(); }
+
+void Preferences::DeleteKey(std::string_view key) {
+  auto found = _values.find(key);
+  if (found == _values.end()) return;
+  _values.erase(found);
+  _dirty = true;
+  Persist();
+}
+
+void Preferences::DeleteAll() {
+  if (_values.empty() && !_dirty) return;
+  _values.clear();
+  _dirty = true;
+  Persist();
+}
+
+bool Preferences::Save() {
+  _dirty = true;
+  return Persist();
+}
+
+bool Preferences::Persist() {
+  if (!_persistent) return false;
+  Json document = {{Ints, Json::object()}, {Floats, Json::object()}, {Strings, Json::object()}};
+  for (const auto& [key, value] : _values) {
+    if (const std::int32_t* number = std::get_if<std::int32_t>(&value)) {
+      document[Ints][key] = *number;
+    } else if (const float* real = std::get_if<float>(&value)) {
+      document[Floats][key] = FloatToJson(*real);
+    } else {
+      document[Strings][key] = std::get<std::string>(value);
+    }
+  }
+  // Invalid UTF-8 becomes U+FFFD rather than an exception: the store must never throw.
+  const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  FileResult written = WriteFileAtomically(_path, text);
+  if (written) {
+    _dirty = false;
+    _reportedFailures.clear();
+    return true;
+  }
+  if (written.error == FileError::SyncFolder) {
+    // The new file is in place; only its durability across a power cut is in doubt.
+    _dirty = false;
+  }
+  if (_reportedFailures.insert(written.error).second) {
+    Log::Warning("Preferences: " + written.message + "; keeping values in memory (not logged again until a save " +
+                 "succeeds)");
+  }
+  return false;
+}
+
+}  // namespace airlift
