@@ -96,9 +96,7 @@ FileResult ReadInto(const std::filesystem::path& path, Bytes& bytes) {
 
 }  // namespace
 
-std::string TemporaryFilePrefix(const std::filesystem::path& path) {
-  return path.filename().string() + ".tmp-";
-}
+std::string TemporaryFilePrefix(const std::filesystem::path& path) { return path.filename().string() + ".tmp-"; }
 
 FileResult WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   const std::filesystem::path folder = FolderOf(path);

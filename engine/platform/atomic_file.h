@@ -14,14 +14,14 @@ namespace airlift {
 // preference store) key on it.
 enum class FileError {
   None,
-  NotFound,         // reading: the file does not exist
-  Open,             // reading: exists but cannot be opened (permissions, a folder, ...)
+  NotFound,  // reading: the file does not exist
+  Open,      // reading: exists but cannot be opened (permissions, a folder, ...)
   Read,
   CreateTemporary,  // writing: the folder refuses a new file
   Write,            // short write, disk full, ...
   Sync,             // fsync of the written file
   Rename,
-  SyncFolder,       // the new name is in place but may not survive a power cut
+  SyncFolder,  // the new name is in place but may not survive a power cut
 };
 
 struct FileResult {

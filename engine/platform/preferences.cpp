@@ -1,18 +1,19 @@
 #include "engine/platform/preferences.h"
 
-#include <stdio.h>  // renameat2
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
-#include <optional>
-
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "engine/core/log.h"
 
@@ -30,7 +31,7 @@ std::string Quoted(std::string_view text) {
   return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string Quoted(const std::filesystem::path& path) { return Quoted(path.string()); }
+std::string QuotedPath(const std::filesystem::path& path) { return Quoted(path.string()); }
 
 std::string KindName(const Json& value) {
   if (value.is_number_integer()) return "an integer";
@@ -45,8 +46,18 @@ std::string KindName(const Json& value) {
 Json FloatToJson(float value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-  // float -> double is exact and the writer prints the shortest text that reads back
-  // as the same double, so the float comes back bit for bit.
+  // Written as the shortest decimal that reads back as this float ("0.1", not the
+  // double's "0.10000000149011612"), unless going through a double would round that
+  // decimal to another float; then as the exact double, which always comes back.
+  char text[32];
+  auto [end, error] = std::to_chars(text, text + sizeof(text), value);
+  if (error == std::errc()) {
+    *end = '\0';
+    double shortest = std::strtod(text, nullptr);
+    if (std::bit_cast<std::uint32_t>(static_cast<float>(shortest)) == std::bit_cast<std::uint32_t>(value)) {
+      return shortest;
+    }
+  }
   return static_cast<double>(value);
 }
 
@@ -60,7 +71,10 @@ std::optional<float> FloatFromJson(const Json& value) {
   }
   if (!value.is_number()) return std::nullopt;
   double number = value.get<double>();
-  if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max()) return std::nullopt;
+  // Beyond the midpoint between the largest float and 2^128 a number rounds to infinity;
+  // below it (the shortest text of the largest float is a little above it) to a float.
+  constexpr double FloatOverflow = 0x1.ffffffp127;
+  if (!std::isfinite(number) || std::fabs(number) >= FloatOverflow) return std::nullopt;
   return static_cast<float>(number);
 }
 
@@ -205,14 +219,14 @@ void Preferences::SetAside(const std::string& problem) {
     if (err != EEXIST) break;
   }
   if (err == 0) {
-    Log::Error("Preferences: " + Quoted(_path) + " is damaged (" + problem + "); set aside as " + Quoted(aside) +
-               ", starting from defaults");
+    Log::Error("Preferences: " + QuotedPath(_path) + " is damaged (" + problem + "); set aside as " +
+               QuotedPath(aside) + ", starting from defaults");
     return;
   }
   // Writing now would destroy the only copy of whatever the file still holds.
   _persistent = false;
   char buffer[256];
-  Log::Error("Preferences: " + Quoted(_path) + " is damaged (" + problem + ") and cannot be set aside (" +
+  Log::Error("Preferences: " + QuotedPath(_path) + " is damaged (" + problem + ") and cannot be set aside (" +
              strerror_r(err, buffer, sizeof(buffer)) + "); starting from defaults, keeping changes in memory only");
 }
 
