@@ -116,7 +116,14 @@ void Scene::SendTreeDestroyCallbacks(SceneObject& o) {
 void Scene::DestroyNow(SceneObject& object) {
   object.MarkDestroying();
   SendTreeDestroyCallbacks(object);
-  for (Behaviour* b : object.GetComponentsInChildren<Behaviour>(true)) UnregisterBehaviour(*b);
+  // Walked by hand: the look-ups skip components marked as being destroyed, which by now are all.
+  auto unregister = [this](auto& self, SceneObject& o) -> void {
+    for (const auto& c : o.Components()) {
+      if (auto* b = dynamic_cast<Behaviour*>(c.get())) UnregisterBehaviour(*b);
+    }
+    for (const auto& child : o.Children()) self(self, *child);
+  };
+  unregister(unregister, object);
   std::unique_ptr<SceneObject> owned = object.DetachFromParent();
   owned.reset();
 }

@@ -175,16 +175,14 @@ struct FieldCodec<Ref<T>> {
       expected = type ? "a " + TypeNameOf(*type) + " component" : "a component of the field's type";
     }
     Ref<T>* field = &out;
-    r.ResolveReference(
-        v.get<std::string>(), expected,
-        [](SceneObject& o) -> Object* {
-          if constexpr (std::is_same_v<T, SceneObject>) {
-            return &o;
-          } else {
-            return o.GetComponent<T>();
-          }
-        },
-        [field](Object* target) { field->Reset(dynamic_cast<T*>(target)); });
+    auto assign = [field](Object* target) { field->Reset(dynamic_cast<T*>(target)); };
+    if constexpr (std::is_same_v<T, SceneObject>) {
+      r.ResolveReference(v.get<std::string>(), expected, [](SceneObject& o) -> Object* { return &o; }, assign);
+    } else {
+      r.ResolveComponentReference(
+          v.get<std::string>(), expected, [](SceneObject& o) -> Object* { return o.GetComponent<T>(); },
+          [](const Object& o) { return dynamic_cast<const T*>(&o) != nullptr; }, assign);
+    }
     return true;
   }
   static void Copy(Ref<T>& dst, const Ref<T>& src, const RefRemap& remap) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/core/object.h"
 
@@ -32,6 +33,15 @@ class FieldReader {
   virtual void ResolveReference(const std::string& text, const std::string& expected,
                                 std::function<Object*(SceneObject&)> pick,
                                 std::function<void(Object*)> assign) = 0;
+  // For fields that hold a component: as ResolveReference, and `accepts` tells whether a
+  // component named by ":TypeName" fits the field. Readers that do not check it keep the default.
+  virtual void ResolveComponentReference(const std::string& text, const std::string& expected,
+                                         std::function<Object*(SceneObject&)> pick,
+                                         std::function<bool(const Object&)> accepts,
+                                         std::function<void(Object*)> assign) {
+    static_cast<void>(accepts);
+    ResolveReference(text, expected, std::move(pick), std::move(assign));
+  }
   // A data asset (type `type`) by path under the assets folder; null (and an error) on failure.
   virtual std::shared_ptr<Object> LoadAsset(const std::string& path, const TypeInfo& type) = 0;
   // An object template by path under the assets folder; null (and an error) on failure.
