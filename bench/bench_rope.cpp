@@ -52,6 +52,7 @@ void Mirror(const btRigidBody& body, airlift::ParticleBody& state) {
   state.linearVelocity = ToGlm(body.getLinearVelocity());
   state.angularVelocity = ToGlm(body.getAngularVelocity());
   state.inverseMass = body.getInvMass();
+  state.acceleration = ToGlm(body.getGravity());
   const btMatrix3x3& m = body.getInvInertiaTensorWorld();
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) state.inverseInertia[col][row] = m[row][col];

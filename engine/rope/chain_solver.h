@@ -29,11 +29,13 @@ class ChainSolver {
              std::span<const float> restLengths, float compliance, std::span<float> lambdas);
 
  private:
-  std::vector<glm::vec3> _normals;
-  std::vector<float> _w;
-  std::vector<float> _upper;  // off-diagonal between rows i and i+1
-  std::vector<float> _gain;   // y_i / p_i of the forward sweep
-  std::vector<float> _ratio;  // c_i / p_i of the forward sweep
+  // The sweep runs in double: a heavy load at the end of light particles makes the
+  // last pivot w_rope + w_load - w_rope, which float would round away.
+  std::vector<glm::dvec3> _normals;
+  std::vector<double> _w;
+  std::vector<double> _upper;  // off-diagonal between rows i and i+1
+  std::vector<double> _gain;   // y_i / p_i of the forward sweep
+  std::vector<double> _ratio;  // c_i / p_i of the forward sweep
 };
 
 }  // namespace airlift

@@ -384,7 +384,7 @@ void ParticleSimulation::Substep(float h) {
     _bodyTurn[b] = glm::vec3(0.0f);
   }
   Integrate(h);
-  PlaceConstrained();
+  PlaceConstrained(h);
   GatherContacts(h);
   SolveContacts(h, false);
   SolveBending();
@@ -429,22 +429,23 @@ void ParticleSimulation::Integrate(float h) {
   }
 }
 
-void ParticleSimulation::PlaceConstrained() {
+void ParticleSimulation::PlaceConstrained(float h) {
   const float t = static_cast<float>(_substepIndex + 1) / static_cast<float>(_substeps);
   const bool last = _substepIndex + 1 >= _substeps;
   for (const PinState& pin : _pins) {
     _positions[pin.particle] = last ? pin.target : pin.start + (pin.target - pin.start) * t;
   }
-  // An attached particle starts each substep on its body point. For the solve it is
+  // An attached particle starts each substep on its body point, where the body would
+  // be at the end of the substep without the rope. For the solve it is
   // merged with the body: its inverse mass becomes that of particle and body together,
   // measured along the rope, so the chain solve sees the load it carries.
   for (Attachment& a : _attachments) {
     const ParticleBody& body = _bodies[a.body];
     a.arm = body.orientation * a.localPoint;
-    const glm::vec3 point = body.position + a.arm;
+    const glm::vec3 point = body.PredictedPoint(a.arm, h);
+    a.snapped = point;
     if (IsPinned(a.particle)) continue;
     _positions[a.particle] = point;
-    a.snapped = point;
     const int neighbour = a.neighbour;
     glm::vec3 along = neighbour >= 0 ? point - _positions[neighbour] : glm::vec3(0.0f, 1.0f, 0.0f);
     const float length = glm::length(along);
@@ -651,7 +652,7 @@ void ParticleSimulation::SolveAttachments(float h) {
       }
     }
     // Then close what is left of the gap, particle and body sharing by inverse mass.
-    const glm::vec3 target = body.position + a.arm + BodyDisplacement(a.body, a.arm);
+    const glm::vec3 target = a.snapped + BodyDisplacement(a.body, a.arm);
     const glm::vec3 gap = x - target;
     const float distance = glm::length(gap);
     if (distance <= 1e-9f) continue;

@@ -160,7 +160,7 @@ class ParticleSimulation {
     glm::vec3 localPoint;
     int neighbour;       // the particle next to it in its chain, -1 none
     glm::vec3 arm;       // localPoint rotated into solver space this substep
-    glm::vec3 snapped;   // particle position after placement, before the solve
+    glm::vec3 snapped;   // the body point's predicted position this substep
   };
   struct SolverContact {
     int particle;
@@ -178,7 +178,7 @@ class ParticleSimulation {
   glm::vec3 BodyDisplacement(int body, const glm::vec3& arm) const;
   void ApplyBodyImpulse(int body, const glm::vec3& arm, const glm::vec3& positionalImpulse, float h);
   void Integrate(float h);
-  void PlaceConstrained();
+  void PlaceConstrained(float h);
   void GatherContacts(float h);
   void SolveContacts(float h, bool friction);
   void SolveBending();

@@ -67,6 +67,7 @@ struct BoxIntegrator {
                                          12.0f / (mass * (s2.x + s2.y)));
     body.inverseMass = 1.0f / mass;
     body.inverseInertia = test.inverseInertiaLocal;
+    body.acceleration = glm::vec3(0.0f, -kG, 0.0f);
     return test;
   }
 
@@ -336,6 +337,7 @@ TEST(ParticleSimulation, ContactsWithABodyConserveMomentum) {
   for (int p : rope.particles) sim.SetVelocity(p, {2, 0, 0});
   ParticleBody state;
   const BoxIntegrator integrator = BoxIntegrator::Box(state, 1.0f, {0.5f, 0.5f, 0.5f});
+  state.acceleration = glm::vec3(0.0f);
   const int body = sim.AddBody(state);
   ParticleCollider sphere;
   sphere.shape = ParticleColliderShape::Sphere;
