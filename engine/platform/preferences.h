@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/core/engine.h"
 #include "engine/platform/atomic_file.h"
 
 namespace airlift {
@@ -45,7 +46,7 @@ namespace airlift {
 // Opening removes temporary files that a killed earlier run left behind, so one data
 // directory belongs to one process at a time. Not thread-safe: use it from the main
 // thread.
-class Preferences {
+class Preferences final : public EngineService {
  public:
   static constexpr std::string_view FileName = "prefs.json";
 

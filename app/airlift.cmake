@@ -1,0 +1,14 @@
+airlift_library(airlift_app_options
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_options.cpp
+  DEPS)
+
+# The start-up demo scene's components.
+airlift_library(airlift_app_demo
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/demo/demo_beacon.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/demo/demo_listener.cpp
+  DEPS airlift_engine_core airlift_reflect airlift_framework_di airlift_framework_signal airlift_game_feedback)
+
+airlift_executable(airlift
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+  DEPS airlift_app_options airlift_app_demo airlift_runtime)
