@@ -1,8 +1,8 @@
 #include "engine/platform/window.h"
 
-#include <cstring>
-
 #include <SDL2/SDL.h>
+
+#include <cstring>
 
 namespace airlift {
 
@@ -11,6 +11,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     if (error) *error = what + ": " + SDL_GetError();
     return nullptr;
   };
+  if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("SDL video init failed");
   // From here the subsystem reference is the window's; the destructor releases it.
   std::unique_ptr<Window> window(new Window());

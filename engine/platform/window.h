@@ -1,10 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/glm.hpp>
 
 struct SDL_Window;
 union SDL_Event;
@@ -13,12 +12,15 @@ namespace airlift {
 
 struct WindowOptions {
   std::string title = "Airlift";
-  int width = 540;   // window points; portrait like a phone
+  int width = 540;  // window points; portrait like a phone
   int height = 960;
   bool resizable = true;
   bool highDpi = true;
   bool gles = false;  // an OpenGL ES 3.0 context instead of desktop OpenGL 3.3 core
   bool vsync = true;
+  // Render with no display, as SDL_VIDEODRIVER=offscreen does; honoured when this is
+  // the first window of the process (SDL picks its video driver once).
+  bool offscreen = false;
 };
 
 // The SDL2 window with its GL context, current on the creating thread. Under

@@ -1,7 +1,6 @@
 #include "engine/render/camera_math.h"
 
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace airlift {
@@ -66,8 +65,7 @@ glm::vec3 ScreenToWorld(const RenderCamera& camera, glm::vec2 viewport, const gl
 }
 
 Ray ScreenPointToRay(const RenderCamera& camera, glm::vec2 viewport, glm::vec2 screen) {
-  const glm::vec3 nearPoint =
-      ScreenToWorld(camera, viewport, glm::vec3(screen, camera.nearClip));
+  const glm::vec3 nearPoint = ScreenToWorld(camera, viewport, glm::vec3(screen, camera.nearClip));
   Ray ray;
   if (camera.orthographic) {
     ray.origin = nearPoint;

@@ -1,11 +1,11 @@
 #include "engine/render/font.h"
 
+#include <stb/stb_truetype.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-
-#include <stb/stb_truetype.h>
 
 namespace airlift {
 namespace {
@@ -15,15 +15,27 @@ constexpr int kPadding = 5;  // bake pixels of distance field around each glyph
 constexpr int kAtlasWidth = 512;
 constexpr uintmax_t kMaxFontBytes = 64u << 20;
 
-// Baked ranges: printable ASCII and Latin-1.
+// Baked: printable ASCII, Latin-1, and the few symbols UI text tends to use (dashes,
+// curly quotes, bullet, ellipsis, euro, arrows, star).
+constexpr uint32_t kExtraCodepoints[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D,
+                                         0x2022, 0x2026, 0x20AC, 0x2122, 0x2190, 0x2191,
+                                         0x2192, 0x2193, 0x2605, 0x2713};
+constexpr int kExtraCount = static_cast<int>(std::size(kExtraCodepoints));
+constexpr int kGlyphCount = 95 + 96 + kExtraCount;
+
 int GlyphIndex(uint32_t codepoint) {
   if (codepoint >= 32 && codepoint <= 126) return static_cast<int>(codepoint - 32);
   if (codepoint >= 160 && codepoint <= 255) return static_cast<int>(codepoint - 160 + 95);
+  for (int i = 0; i < kExtraCount; ++i) {
+    if (kExtraCodepoints[i] == codepoint) return 95 + 96 + i;
+  }
   return -1;
 }
-constexpr int kGlyphCount = 95 + 96;
+
 uint32_t CodepointOf(int index) {
-  return index < 95 ? static_cast<uint32_t>(index + 32) : static_cast<uint32_t>(index - 95 + 160);
+  if (index < 95) return static_cast<uint32_t>(index + 32);
+  if (index < 95 + 96) return static_cast<uint32_t>(index - 95 + 160);
+  return kExtraCodepoints[index - 95 - 96];
 }
 
 // Decodes one UTF-8 character at `i` and advances past it; malformed bytes read as
@@ -148,8 +160,9 @@ bool Font::Load(const std::string& path, std::string* error) {
     Bitmap& bitmap = bitmaps[static_cast<size_t>(g)];
     if (!bitmap.pixels) continue;
     for (int row = 0; row < bitmap.h; ++row) {
-      std::copy_n(bitmap.pixels + row * bitmap.w, bitmap.w,
-                  _atlas.begin() + (static_cast<ptrdiff_t>(bitmap.y + row) * kAtlasWidth + bitmap.x));
+      std::copy_n(
+          bitmap.pixels + row * bitmap.w, bitmap.w,
+          _atlas.begin() + (static_cast<ptrdiff_t>(bitmap.y + row) * kAtlasWidth + bitmap.x));
     }
     stbtt_FreeSDF(bitmap.pixels, nullptr);
     Glyph& glyph = _glyphs[static_cast<size_t>(g)];
@@ -195,9 +208,12 @@ void Font::Layout(std::string_view text, float size, glm::vec2 position, glm::ve
   const glm::vec2 measured = Measure(text, size);
   auto place = [](TextAlign align, float start, float room, float used) {
     switch (align) {
-      case TextAlign::Start: return start;
-      case TextAlign::Centre: return start + 0.5f * (room - used);
-      case TextAlign::End: return start + room - used;
+      case TextAlign::Start:
+        return start;
+      case TextAlign::Centre:
+        return start + 0.5f * (room - used);
+      case TextAlign::End:
+        return start + room - used;
     }
     return start;
   };

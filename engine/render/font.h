@@ -1,11 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/render/render_frame.h"
 
@@ -24,7 +23,8 @@ struct GlyphQuad {
 // text on the CPU and the renderer uploads Atlas() once.
 //
 // A font size is in pixels: the distance from the highest ascender to the lowest
-// descender. Text is UTF-8; characters outside the baked range draw as '?'.
+// descender. Text is UTF-8; characters outside the baked set (ASCII, Latin-1, common
+// UI punctuation and arrows) draw as '?'.
 class Font {
  public:
   // Line height the glyphs are baked at; sizes up to about twice this stay crisp.

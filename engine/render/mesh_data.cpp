@@ -1,7 +1,6 @@
 #include "engine/render/mesh_data.h"
 
 #include <cmath>
-
 #include <glm/gtc/constants.hpp>
 
 namespace airlift {
@@ -19,7 +18,8 @@ void AddQuad(MeshData& mesh, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 
 void BuildBox(MeshData& mesh) {
   // Six faces with their own normals so the edges stay sharp.
-  const glm::vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  const glm::vec3 normals[6] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
   for (const glm::vec3& n : normals) {
     const glm::vec3 u = std::abs(n.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
     const glm::vec3 v = glm::cross(n, u);
@@ -73,8 +73,8 @@ void AddHemisphereRings(std::vector<Ring>& rings, float radius, float centreY, b
     const float t = static_cast<float>(i) / static_cast<float>(steps);
     // Bottom: from the pole (-90 degrees) to the equator; top: from the equator to the pole.
     const float phi = top ? t * glm::half_pi<float>() : -glm::half_pi<float>() * (1.0f - t);
-    rings.push_back({radius * std::cos(phi), centreY + radius * std::sin(phi), std::cos(phi),
-                     std::sin(phi)});
+    rings.push_back(
+        {radius * std::cos(phi), centreY + radius * std::sin(phi), std::cos(phi), std::sin(phi)});
   }
 }
 

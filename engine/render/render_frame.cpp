@@ -17,8 +17,8 @@ void RenderFrame::AddMesh(MeshKind mesh, const glm::mat4& model, const glm::vec4
   meshes.push_back(MeshDraw{mesh, model, colour, castShadows});
 }
 
-void RenderFrame::AddRope(std::span<const glm::vec3> points, float radius,
-                          const glm::vec4& colour, bool castShadows) {
+void RenderFrame::AddRope(std::span<const glm::vec3> points, float radius, const glm::vec4& colour,
+                          bool castShadows) {
   if (points.size() < 2) return;
   RopeTube tube;
   tube.firstPoint = static_cast<uint32_t>(ropePoints.size());

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 
 namespace airlift {
 
@@ -33,13 +32,13 @@ struct RenderCamera {
 };
 
 struct RenderLight {
-  glm::vec3 direction{-0.35f, -0.85f, -0.4f};  // the way the light travels, world space
+  glm::vec3 direction{0.45f, -0.8f, -0.4f};  // the way the light travels, world space
   glm::vec3 colour{1.0f, 0.96f, 0.9f};
   float intensity = 1.0f;
   glm::vec3 skyAmbient{0.62f, 0.72f, 0.86f};     // ambient from above
   glm::vec3 groundAmbient{0.42f, 0.38f, 0.34f};  // ambient from below
   bool shadows = true;
-  float shadowStrength = 0.65f;  // 0: no darkening, 1: direct light fully blocked
+  float shadowStrength = 0.7f;   // 0: no darkening, 1: direct light fully blocked
   float shadowDistance = 40.0f;  // metres of view covered by the shadow map
 };
 
@@ -84,9 +83,9 @@ struct UiDraw {
   SpriteKind sprite = SpriteKind::Plain;
   TextAlign alignX = TextAlign::Start;
   TextAlign alignY = TextAlign::Start;  // Start is the bottom
-  glm::vec2 position{0.0f};  // bottom-left corner of the rectangle
+  glm::vec2 position{0.0f};             // bottom-left corner of the rectangle
   glm::vec2 size{0.0f};
-  glm::vec4 colour{1.0f};  // alpha blends
+  glm::vec4 colour{1.0f};     // alpha blends
   float cornerRadius = 0.0f;  // pixels, RoundedRect
   float rotation = 0.0f;      // degrees, counter-clockwise about the centre (quads)
   float fontSize = 0.0f;      // pixels, the line height of text
@@ -104,9 +103,9 @@ struct RenderFrame {
   std::vector<glm::vec3> ropePoints;
   std::vector<RopeTube> ropes;
   std::vector<ParticleDraw> particles;
-  std::vector<UiDraw> ui;       // canvases, in draw order (later on top)
-  std::vector<UiDraw> labels;   // immediate labels, drawn over the canvases
-  std::string text;             // characters of every UI text and label
+  std::vector<UiDraw> ui;      // canvases, in draw order (later on top)
+  std::vector<UiDraw> labels;  // immediate labels, drawn over the canvases
+  std::string text;            // characters of every UI text and label
 
   void Clear();
 

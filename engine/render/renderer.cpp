@@ -1,14 +1,14 @@
 #include "engine/render/renderer.h"
 
+#include <epoxy/gl.h>
+#include <stb/stb_image_write.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
-
-#include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <stb/stb_image_write.h>
 
 #include "engine/core/log.h"
 #include "engine/render/camera_math.h"
@@ -77,13 +77,44 @@ void SetMeshVertexLayout() {
                         Offset(offsetof(MeshVertex, param)));
 }
 
-glm::vec3 ToLinear(const glm::vec3& c) { return glm::pow(glm::max(c, glm::vec3(0.0f)), glm::vec3(2.2f)); }
+glm::vec3 ToLinear(const glm::vec3& c) {
+  return glm::pow(glm::max(c, glm::vec3(0.0f)), glm::vec3(2.2f));
+}
 
 }  // namespace
 
 struct Renderer::State {
   RendererOptions options;
   GlProgram lit, shadow, particle, ui;
+  // Uniform locations, looked up once.
+  struct {
+    GLint viewProjection = -1;
+    GLint lightViewProjection = -1;
+    GLint cameraPosition = -1;
+    GLint lightDirection = -1;
+    GLint lightColour = -1;
+    GLint skyAmbient = -1;
+    GLint groundAmbient = -1;
+    GLint shadowStrength = -1;
+    GLint shadowTexel = -1;
+    GLint shadowNormalBias = -1;
+    GLint fogColour = -1;
+    GLint fogRange = -1;
+    GLint rope = -1;
+    GLint shadowMap = -1;
+  } litAt;
+  struct {
+    GLint lightViewProjection = -1;
+  } shadowAt;
+  struct {
+    GLint view = -1;
+    GLint projection = -1;
+  } particleAt;
+  struct {
+    GLint screen = -1;
+    GLint atlas = -1;
+    GLint atlasEdge = -1;
+  } uiAt;
   std::array<GpuMesh, kMeshKindCount> meshes;
   GLuint instanceVbo = 0;
   size_t instanceCapacity = 0;
@@ -160,6 +191,27 @@ bool Renderer::State::Init(std::string* error) {
     return false;
   }
 
+  litAt.viewProjection = lit.Uniform("uViewProjection");
+  litAt.lightViewProjection = lit.Uniform("uLightViewProjection");
+  litAt.cameraPosition = lit.Uniform("uCameraPosition");
+  litAt.lightDirection = lit.Uniform("uLightDirection");
+  litAt.lightColour = lit.Uniform("uLightColour");
+  litAt.skyAmbient = lit.Uniform("uSkyAmbient");
+  litAt.groundAmbient = lit.Uniform("uGroundAmbient");
+  litAt.shadowStrength = lit.Uniform("uShadowStrength");
+  litAt.shadowTexel = lit.Uniform("uShadowTexel");
+  litAt.shadowNormalBias = lit.Uniform("uShadowNormalBias");
+  litAt.fogColour = lit.Uniform("uFogColour");
+  litAt.fogRange = lit.Uniform("uFogRange");
+  litAt.rope = lit.Uniform("uRope");
+  litAt.shadowMap = lit.Uniform("uShadowMap");
+  shadowAt.lightViewProjection = shadow.Uniform("uLightViewProjection");
+  particleAt.view = particle.Uniform("uView");
+  particleAt.projection = particle.Uniform("uProjection");
+  uiAt.screen = ui.Uniform("uScreen");
+  uiAt.atlas = ui.Uniform("uAtlas");
+  uiAt.atlasEdge = ui.Uniform("uAtlasEdge");
+
   glGenBuffers(1, &instanceVbo);
   for (int k = 0; k < kMeshKindCount; ++k) {
     const MeshData data = BuildPrimitive(static_cast<MeshKind>(k));
@@ -169,7 +221,8 @@ bool Renderer::State::Init(std::string* error) {
     glGenBuffers(1, &mesh.ibo);
     glBindVertexArray(mesh.vao);
     glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
                  data.vertices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
@@ -292,8 +345,8 @@ void Renderer::State::EnsureTargets(glm::ivec2 size) {
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_RGBA8, size.x,
                                    size.y);
   glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0,
-                                   GL_DEPTH_COMPONENT24, size.x, size.y);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_DEPTH_COMPONENT24,
+                                   size.x, size.y);
   glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColour);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
@@ -434,7 +487,8 @@ void Renderer::State::SetRopeConstants() {
 glm::mat4 Renderer::State::LightViewProjection(const RenderFrame& frame, float aspect) const {
   const RenderCamera& camera = frame.camera;
   const float nearClip = camera.nearClip;
-  const float farClip = std::max(nearClip + 0.01f, std::min(camera.farClip, frame.light.shadowDistance));
+  const float farClip =
+      std::max(nearClip + 0.01f, std::min(camera.farClip, frame.light.shadowDistance));
   // Bounding sphere of the part of the view the shadow map covers.
   std::array<glm::vec3, 8> corners;
   for (int i = 0; i < 8; ++i) {
@@ -538,7 +592,7 @@ void Renderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     glUseProgram(s.shadow.Id());
-    glUniformMatrix4fv(s.shadow.Uniform("uLightViewProjection"), 1, GL_FALSE,
+    glUniformMatrix4fv(s.shadowAt.lightViewProjection, 1, GL_FALSE,
                        glm::value_ptr(lightViewProjection));
     for (int k = 0; k < kMeshKindCount; ++k) {
       const auto i = static_cast<size_t>(k);
@@ -566,10 +620,9 @@ void Renderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
   // Sky gradient behind everything.
   glDisable(GL_DEPTH_TEST);
   glUseProgram(s.ui.Id());
-  glUniform2f(s.ui.Uniform("uScreen"), static_cast<float>(viewport.x),
-              static_cast<float>(viewport.y));
-  glUniform1i(s.ui.Uniform("uAtlas"), 0);
-  glUniform1f(s.ui.Uniform("uAtlasEdge"), static_cast<float>(Font::kOnEdge) / 255.0f);
+  glUniform2f(s.uiAt.screen, static_cast<float>(viewport.x), static_cast<float>(viewport.y));
+  glUniform1i(s.uiAt.atlas, 0);
+  glUniform1f(s.uiAt.atlasEdge, static_cast<float>(Font::kOnEdge) / 255.0f);
   glBindVertexArray(s.uiVao);
   glDrawArrays(GL_TRIANGLES, 0, 6);
   ++s.drawCalls;
@@ -580,27 +633,27 @@ void Renderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
   glCullFace(GL_BACK);
   glUseProgram(s.lit.Id());
   const RenderLight& light = frame.light;
-  glUniformMatrix4fv(s.lit.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-  glUniformMatrix4fv(s.lit.Uniform("uLightViewProjection"), 1, GL_FALSE,
-                     glm::value_ptr(lightViewProjection));
-  glUniform3fv(s.lit.Uniform("uCameraPosition"), 1, glm::value_ptr(frame.camera.position));
-  glUniform3fv(s.lit.Uniform("uLightDirection"), 1, glm::value_ptr(light.direction));
+  glUniformMatrix4fv(s.litAt.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+  glUniformMatrix4fv(s.litAt.lightViewProjection, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+  glUniform3fv(s.litAt.cameraPosition, 1, glm::value_ptr(frame.camera.position));
+  glUniform3fv(s.litAt.lightDirection, 1, glm::value_ptr(light.direction));
   const glm::vec3 lightColour = ToLinear(light.colour) * light.intensity;
-  glUniform3fv(s.lit.Uniform("uLightColour"), 1, glm::value_ptr(lightColour));
+  glUniform3fv(s.litAt.lightColour, 1, glm::value_ptr(lightColour));
   const glm::vec3 sky = ToLinear(light.skyAmbient), ground = ToLinear(light.groundAmbient);
-  glUniform3fv(s.lit.Uniform("uSkyAmbient"), 1, glm::value_ptr(sky));
-  glUniform3fv(s.lit.Uniform("uGroundAmbient"), 1, glm::value_ptr(ground));
-  glUniform1f(s.lit.Uniform("uShadowStrength"), shadows ? light.shadowStrength : 0.0f);
-  glUniform1f(s.lit.Uniform("uShadowTexel"), 1.0f / static_cast<float>(s.shadowSize));
+  glUniform3fv(s.litAt.skyAmbient, 1, glm::value_ptr(sky));
+  glUniform3fv(s.litAt.groundAmbient, 1, glm::value_ptr(ground));
+  glUniform1f(s.litAt.shadowStrength, shadows ? light.shadowStrength : 0.0f);
+  glUniform1f(s.litAt.shadowTexel, 1.0f / static_cast<float>(s.shadowSize));
   // About one and a half texels of the map, in metres.
-  const float texelMetres = 2.0f * std::max(light.shadowDistance, 1.0f) / static_cast<float>(s.shadowSize);
-  glUniform1f(s.lit.Uniform("uShadowNormalBias"), 1.5f * texelMetres);
-  glUniform3fv(s.lit.Uniform("uFogColour"), 1, glm::value_ptr(frame.background.fogColour));
-  glUniform2f(s.lit.Uniform("uFogRange"), frame.background.fogStart, frame.background.fogEnd);
-  glUniform1f(s.lit.Uniform("uRope"), 0.0f);
+  const float texelMetres =
+      2.0f * std::max(light.shadowDistance, 1.0f) / static_cast<float>(s.shadowSize);
+  glUniform1f(s.litAt.shadowNormalBias, 1.5f * texelMetres);
+  glUniform3fv(s.litAt.fogColour, 1, glm::value_ptr(frame.background.fogColour));
+  glUniform2f(s.litAt.fogRange, frame.background.fogStart, frame.background.fogEnd);
+  glUniform1f(s.litAt.rope, 0.0f);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, s.shadowTexture);
-  glUniform1i(s.lit.Uniform("uShadowMap"), 1);
+  glUniform1i(s.litAt.shadowMap, 1);
   for (int k = 0; k < kMeshKindCount; ++k) {
     const auto i = static_cast<size_t>(k);
     if (s.kindCount[i] == 0) continue;
@@ -614,7 +667,7 @@ void Renderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
     glEnable(GL_CULL_FACE);
   }
   if (s.rope.indexCount > 0) {
-    glUniform1f(s.lit.Uniform("uRope"), 1.0f);
+    glUniform1f(s.litAt.rope, 1.0f);
     glBindVertexArray(s.rope.vao);
     s.SetRopeConstants();
     glDrawElements(GL_TRIANGLES, s.rope.indexCount, GL_UNSIGNED_INT, nullptr);
@@ -628,8 +681,8 @@ void Renderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
   if (!s.particles.empty()) {
     glDepthMask(GL_FALSE);
     glUseProgram(s.particle.Id());
-    glUniformMatrix4fv(s.particle.Uniform("uView"), 1, GL_FALSE, glm::value_ptr(view));
-    glUniformMatrix4fv(s.particle.Uniform("uProjection"), 1, GL_FALSE, glm::value_ptr(projection));
+    glUniformMatrix4fv(s.particleAt.view, 1, GL_FALSE, glm::value_ptr(view));
+    glUniformMatrix4fv(s.particleAt.projection, 1, GL_FALSE, glm::value_ptr(projection));
     glBindVertexArray(s.particleVao);
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(s.particles.size()));
     ++s.drawCalls;
@@ -653,12 +706,12 @@ void Renderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
   // Resolve the samples into the kept texture, then show it.
   glBindFramebuffer(GL_READ_FRAMEBUFFER, s.msaaFbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.resolveFbo);
-  glBlitFramebuffer(0, 0, viewport.x, viewport.y, 0, 0, viewport.x, viewport.y,
-                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBlitFramebuffer(0, 0, viewport.x, viewport.y, 0, 0, viewport.x, viewport.y, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, s.resolveFbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, viewport.x, viewport.y, 0, 0, viewport.x, viewport.y,
-                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBlitFramebuffer(0, 0, viewport.x, viewport.y, 0, 0, viewport.x, viewport.y, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
   const GLenum glError = glGetError();

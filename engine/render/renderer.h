@@ -1,11 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/render/font.h"
 #include "engine/render/render_frame.h"
@@ -15,9 +14,9 @@ namespace airlift {
 struct RendererOptions {
   // GLSL ES 300 shaders instead of GLSL 330 core; must match the current context.
   bool gles = false;
-  int msaaSamples = 4;        // clamped to what the context offers; 1 turns MSAA off
-  int shadowMapSize = 2048;   // texels per side
-  std::string fontPath;       // empty: Font::DefaultPath()
+  int msaaSamples = 4;       // clamped to what the context offers; 1 turns MSAA off
+  int shadowMapSize = 2048;  // texels per side
+  std::string fontPath;      // empty: Font::DefaultPath()
 };
 
 // Draws a RenderFrame into the current GL context (desktop 3.3 core or ES 3.0): the sky,
@@ -25,7 +24,8 @@ struct RendererOptions {
 // and labels, into a multisampled target that is resolved to a texture (kept for
 // screenshots) and copied to the default framebuffer.
 //
-// Create, Render and every other call need the context that was current at Create.
+// Every call, the destructor included, needs the context that was current at Create:
+// destroy the Renderer before the Window that owns that context.
 class Renderer {
  public:
   // Null on failure, with the reason in `error`. A missing or broken font is not a

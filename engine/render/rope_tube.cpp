@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/constants.hpp>
 
 namespace airlift {
@@ -72,8 +71,16 @@ void AppendRopeTube(std::span<const glm::vec3> points, float radius, const glm::
       firstTangent = tangent;
     } else {
       along += glm::length(centre - previousCentre);
-      // Parallel transport, exact to first order in the small turn between samples:
-      // remove the normal's part along the new tangent and renormalise.
+      // Parallel transport: turn the normal by the rotation that takes the previous
+      // tangent to this one (Rodrigues' formula), then clean up rounding.
+      const glm::vec3 axis = glm::cross(previousTangent, tangent);
+      const float sine = glm::length(axis);
+      if (sine > 1e-6f) {
+        const glm::vec3 k = axis / sine;
+        const float cosine = glm::dot(previousTangent, tangent);
+        normal = normal * cosine + glm::cross(k, normal) * sine +
+                 k * glm::dot(k, normal) * (1.0f - cosine);
+      }
       normal -= tangent * glm::dot(normal, tangent);
       const float n = glm::length(normal);
       normal = n < 1e-6f ? AnyPerpendicular(tangent) : normal / n;

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <span>
-
 #include <glm/glm.hpp>
+#include <span>
 
 #include "engine/render/mesh_data.h"
 
 namespace airlift {
 
 struct RopeTubeShape {
-  int sides = 10;              // vertices around the tube
-  int samplesPerSegment = 4;   // Catmull-Rom samples between two rope points
+  int sides = 10;             // vertices around the tube
+  int samplesPerSegment = 4;  // Catmull-Rom samples between two rope points
 };
 
 // Appends a smooth tube through `points` to `out` (vertices in world space, coloured):

@@ -224,11 +224,11 @@ float ArrowHead(vec2 p, vec2 half_, float r) {
 
 // A pointing hand, index finger up, in a unit box (-1..1); distances in box units.
 float Hand(vec2 p) {
-  float d = RoundBox(p - vec2(0.08, -0.42), vec2(0.42, 0.4), 0.2);       // palm
-  d = min(d, Segment(p, vec2(-0.16, -0.1), vec2(-0.16, 0.78), 0.15));    // index finger
-  d = min(d, Segment(p, vec2(0.12, -0.12), vec2(0.12, 0.12), 0.14));     // folded fingers
-  d = min(d, Segment(p, vec2(0.36, -0.16), vec2(0.36, 0.04), 0.13));
-  d = min(d, Segment(p, vec2(-0.36, -0.4), vec2(-0.62, -0.1), 0.13));    // thumb
+  float d = RoundBox(p - vec2(0.1, -0.45), vec2(0.45, 0.42), 0.22);     // palm
+  d = min(d, Segment(p, vec2(-0.2, -0.2), vec2(-0.2, 0.78), 0.17));     // index finger
+  d = min(d, Segment(p, vec2(0.1, -0.1), vec2(0.1, 0.04), 0.16));       // folded fingers
+  d = min(d, Segment(p, vec2(0.4, -0.14), vec2(0.4, 0.0), 0.15));
+  d = min(d, Segment(p, vec2(-0.38, -0.55), vec2(-0.64, -0.22), 0.15)); // thumb
   return d;
 }
 
@@ -258,7 +258,7 @@ void main() {
       float unit = min(half_.x, half_.y);
       d = Hand(p / unit) * unit;
       // A darker rim keeps the hand readable over any background.
-      colour *= mix(0.62, 1.0, smoothstep(-0.09 * unit - 0.5, -0.09 * unit + 0.5, -d));
+      colour *= mix(0.55, 1.0, smoothstep(0.045 * unit - 0.75, 0.045 * unit + 0.75, -d));
     }
     alpha = clamp(0.5 - d, 0.0, 1.0);
   }

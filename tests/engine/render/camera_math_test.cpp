@@ -12,7 +12,8 @@ RenderCamera Perspective(glm::vec3 position, glm::vec3 eulerDegrees, float fov) 
   camera.position = position;
   // Z, then X, then Y, as transforms apply Euler angles.
   const glm::vec3 r = glm::radians(eulerDegrees);
-  camera.rotation = glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+  camera.rotation = glm::angleAxis(r.y, glm::vec3(0, 1, 0)) *
+                    glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
                     glm::angleAxis(r.z, glm::vec3(0, 0, 1));
   camera.fieldOfView = fov;
   return camera;
@@ -81,8 +82,8 @@ TEST(CameraMath, WorldToScreenAndBackRoundTrips) {
 TEST(CameraMath, ScreenRayPassesThroughTheWorldPointSeenThere) {
   for (const RoundTripCase& c : RoundTripCases()) {
     SCOPED_TRACE(c.name);
-    const glm::vec3 world = c.camera.position +
-                            glm::mat3_cast(c.camera.rotation) * glm::vec3(0.7f, -0.4f, -6.0f);
+    const glm::vec3 world =
+        c.camera.position + glm::mat3_cast(c.camera.rotation) * glm::vec3(0.7f, -0.4f, -6.0f);
     const glm::vec3 screen = WorldToScreen(c.camera, c.viewport, world);
     const Ray ray = ScreenPointToRay(c.camera, c.viewport, glm::vec2(screen));
     EXPECT_NEAR(glm::length(ray.direction), 1.0f, 1e-5f);

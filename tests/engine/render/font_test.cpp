@@ -57,7 +57,7 @@ TEST_F(FontTest, LaidOutGlyphsStayInsideTheirAlignedBox) {
 }
 
 TEST_F(FontTest, MalformedUtf8DrawsAsFallbackWithoutReadingPastTheEnd) {
-  const std::string broken = std::string("ok") + "\xE2\x82" ;  // truncated sequence
+  const std::string broken = std::string("ok") + "\xE2\x82";  // truncated sequence
   EXPECT_NEAR(_font.Measure(broken, 20.0f).x, _font.Measure("ok?", 20.0f).x, 1e-4f);
   EXPECT_NEAR(_font.Measure("caf\xC3\xA9", 20.0f).x, _font.Measure("cafe", 20.0f).x, 2.0f);
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <glm/gtc/constants.hpp>
 
 namespace airlift {
@@ -42,7 +41,8 @@ TEST(RopeTube, BentRopePassesThroughItsPointsWithoutTwistingFrames) {
   const size_t rings = (points.size() - 1) * static_cast<size_t>(shape.samplesPerSegment) + 1;
   auto ringCentre = [&](size_t r) {
     glm::vec3 c(0.0f);
-    for (int j = 0; j < shape.sides; ++j) c += mesh.vertices[r * ringVertices + static_cast<size_t>(j)].position;
+    for (int j = 0; j < shape.sides; ++j)
+      c += mesh.vertices[r * ringVertices + static_cast<size_t>(j)].position;
     return c / static_cast<float>(shape.sides);
   };
   for (size_t p = 0; p < points.size(); ++p) {
