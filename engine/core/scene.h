@@ -31,6 +31,7 @@ class Scene {
 
   Engine& GetEngine() const { return _engine; }
   const std::string& Name() const { return _name; }
+  void SetName(std::string name) { _name = std::move(name); }
   const std::string& Path() const { return _path; }
   int BuildIndex() const { return _buildIndex; }
 

@@ -13,6 +13,7 @@ TEST(DemoScene, SceneZeroWiresItsComponentsAndRunsToItsEnd) {
   testing::SceneHarness game;
   ASSERT_TRUE(game.Load(0));
   EXPECT_EQ(game.GetEngine().Scenes().ActiveSceneIndex(), 0);
+  EXPECT_EQ(game.ActiveScene().Name(), "Demo");
   game.Step();  // the bootstrap injects in its Start
   testing::SignalRecorder<Structs::OnPlayLevel> pulses;
   testing::SignalRecorder<Structs::OnFinishGame> finishes;
