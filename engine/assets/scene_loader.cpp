@@ -2,6 +2,7 @@
 
 #include "engine/assets/asset_database.h"
 #include "engine/core/log.h"
+#include "engine/core/scene.h"
 
 namespace airlift {
 
