@@ -521,4 +521,12 @@ AnimatorLoadResult AnimatorController::Load(const std::filesystem::path& assetsD
   return Parse(text.str(), path);
 }
 
+void AnimatorController::Describe(TypeBuilder<AnimatorController>& t) {
+  t.Parser([](std::string_view text, std::string_view fileName, std::vector<std::string>& errors) {
+    AnimatorLoadResult result = Parse(text, fileName);
+    errors = std::move(result.errors);
+    return std::shared_ptr<Object>(std::const_pointer_cast<AnimatorController>(result.controller));
+  });
+}
+
 }  // namespace airlift

@@ -12,6 +12,9 @@
 
 namespace airlift {
 
+template <class C>
+class TypeBuilder;
+
 class AnimatorController;
 
 // The id of a parameter name (32-bit FNV-1a), for callers that look parameters up often.
@@ -119,6 +122,9 @@ class AnimatorController final : public DataAsset {
   static AnimatorLoadResult Parse(std::string_view text, std::string_view fileName);
   // Reads `path` (relative, under `assetsDir`; a path that leaves it is refused).
   static AnimatorLoadResult Load(const std::filesystem::path& assetsDir, std::string_view path);
+
+  // Registers Parse as this asset's reader, so asset fields naming a controller's path load it.
+  static void Describe(TypeBuilder<AnimatorController>& t);
 };
 
 }  // namespace airlift

@@ -230,7 +230,9 @@ AssetDatabase::Fetched<Object> AssetDatabase::FetchAsset(const std::string& path
   const std::optional<std::string> key = Normalize(path, reason);
   if (!key) return {nullptr, reason};
   auto it = _assets.find(*key);
-  if (it == _assets.end()) it = _assets.emplace(*key, BuildAsset(*key)).first;
+  if (it == _assets.end()) {
+    it = _assets.emplace(*key, type.Parser() ? BuildParsedAsset(*key, type) : BuildAsset(*key)).first;
+  }
   const Entry<Object>& entry = it->second;
   sink.Add(entry.errors.errors);
   if (!entry.value) return {nullptr, entry.reason};
@@ -276,6 +278,27 @@ AssetDatabase::Entry<Object> AssetDatabase::BuildAsset(const std::string& key) {
   asset.assetPath = key;
   reader.ReadFields(asset, *TypeRegistry::Instance().Find(asset), *file.json);
   entry.value = std::shared_ptr<Object>(std::move(created));
+  return entry;
+}
+
+AssetDatabase::Entry<Object> AssetDatabase::BuildParsedAsset(const std::string& key, const TypeInfo& type) {
+  Entry<Object> entry;
+  const std::optional<fs::path> file = Resolve(key, entry.reason);
+  if (!file) return entry;
+  std::ifstream in(*file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) {
+    entry.reason = "the file cannot be read";
+    return entry;
+  }
+  std::vector<std::string> errors;
+  entry.value = type.Parser()(text, key, errors);
+  // The parser names the file itself; keep the rest as the message.
+  const std::string prefix = key + ": ";
+  for (const std::string& error : errors) {
+    entry.errors.Add({key, "", error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error});
+  }
+  if (auto* asset = dynamic_cast<DataAsset*>(entry.value.get())) asset->assetPath = key;
   return entry;
 }
 

@@ -96,6 +96,7 @@ class AssetDatabase {
   Fetched<Object> FetchAsset(const std::string& path, const TypeInfo& type, LoadResult& sink);
   Entry<const ObjectTemplate> BuildTemplate(const std::string& key);
   Entry<Object> BuildAsset(const std::string& key);
+  Entry<Object> BuildParsedAsset(const std::string& key, const TypeInfo& type);
 
   std::filesystem::path _root;
   std::filesystem::path _canonicalRoot;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <vector>
 
@@ -41,6 +42,11 @@ struct MethodInfo {
   std::function<void(Object& target)> call;
 };
 
+// Reads a data asset kept in a format of its own (not {"type": ..., fields}) from the file's
+// text; each error is "file: json.path: what was expected". Null when the file is unusable.
+using AssetParser = std::function<std::shared_ptr<Object>(std::string_view text, std::string_view fileName,
+                                                          std::vector<std::string>& errors)>;
+
 // The description of one registered type.
 class TypeInfo {
  public:
@@ -53,6 +59,8 @@ class TypeInfo {
   const TypeInfo* Base() const;
   bool IsA(const TypeInfo& other) const;
   bool CanCreate() const { return static_cast<bool>(_factory); }
+  // Set for assets with a file format of their own.
+  const AssetParser& Parser() const { return _parser; }
   std::unique_ptr<Object> Create() const { return _factory ? _factory() : nullptr; }
 
   // Own fields, then the bases'. Look-ups include base types.
@@ -76,6 +84,7 @@ class TypeInfo {
   TypeKind _kind;
   std::optional<std::type_index> _baseType;
   std::function<std::unique_ptr<Object>()> _factory;
+  AssetParser _parser;
   std::vector<FieldInfo> _fields;
   std::vector<InjectionPoint> _injections;
   std::vector<MethodInfo> _methods;

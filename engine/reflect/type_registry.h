@@ -79,6 +79,12 @@ class TypeBuilder {
     return Inject(std::move(name), InjectKind::Get, member);
   }
 
+  // The asset is read from its file by `parser` instead of field by field.
+  TypeBuilder& Parser(AssetParser parser) {
+    _info._parser = std::move(parser);
+    return *this;
+  }
+
   TypeBuilder& Method(std::string name, void (C::*method)()) {
     _info._methods.push_back(MethodInfo{std::move(name), [method](Object& target) {
                                           (dynamic_cast<C&>(target).*method)();
