@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "tests/engine/render/allocation_count.h"
+#include "tests/support/allocation_count.h"
 
 namespace airlift {
 namespace {

@@ -22,7 +22,7 @@
 
 #include "engine/platform/window.h"
 #include "engine/render/camera_math.h"
-#include "tests/engine/render/allocation_count.h"
+#include "tests/support/allocation_count.h"
 
 // Mesa's llvmpipe leaks a few hundred bytes per context from its JIT-compiled code,
 // whose frames the leak checker cannot name, so no suppression can match them. Leak

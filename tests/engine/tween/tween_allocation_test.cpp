@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
@@ -10,29 +7,7 @@
 #include "engine/tween/tween_manager.h"
 #include "engine/tween/tweens.h"
 
-// Counts every allocation of this test program, so that a frame of tweens can be checked.
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// Every unaligned form is replaced, so that each delete meets its own new.
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++allocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "tests/support/allocation_count.h"
 
 namespace airlift {
 namespace {
@@ -50,10 +25,10 @@ TEST(TweenAllocation, AdvancingAllocatesNothing) {
     Tweens::RotateEuler(*transforms[i], {0, 90, 0}, 0.5f).SetRealtime();
     Tweens::Value(scene, 0, 1, 0.2f, [&sink](float v) { sink += v; });
   }
-  const long before = allocations.load();
+  const long before = testing::allocationCount.load();
   ASSERT_GT(before, 0);  // the counter sees this program's allocations
   for (int frame = 0; frame < 240; ++frame) manager.Advance(1.0f / 60.0f, 1.0f / 60.0f);
-  EXPECT_EQ(allocations.load(), before);
+  EXPECT_EQ(testing::allocationCount.load(), before);
   EXPECT_EQ(manager.ActiveCount(), 0);
 }
 
