@@ -1,0 +1,56 @@
+#include "engine/physics/configurable_joint.h"
+
+#include <algorithm>
+
+#include <glm/gtc/constants.hpp>
+
+#include "engine/reflect/type_registry.h"
+
+namespace airlift {
+namespace {
+const TypeRegistration<ConfigurableJoint> registration("ConfigurableJoint");
+
+// Fills one axis: locked is [0, 0], free is an empty range (lower > upper).
+void SetAxis(ConfigurableJointMotion motion, float lower, float upper, float& outLower, float& outUpper) {
+  switch (motion) {
+    case ConfigurableJointMotion::Locked: outLower = outUpper = 0.0f; return;
+    case ConfigurableJointMotion::Limited: outLower = std::min(lower, upper); outUpper = std::max(lower, upper); return;
+    case ConfigurableJointMotion::Free: outLower = 1.0f; outUpper = -1.0f; return;
+  }
+}
+}  // namespace
+
+void ConfigurableJoint::Describe(TypeBuilder<ConfigurableJoint>& t) {
+  t.Base<Joint>()
+      .Field("secondaryAxis", &ConfigurableJoint::secondaryAxis)
+      .Field("xMotion", &ConfigurableJoint::xMotion)
+      .Field("yMotion", &ConfigurableJoint::yMotion)
+      .Field("zMotion", &ConfigurableJoint::zMotion)
+      .Field("angularXMotion", &ConfigurableJoint::angularXMotion)
+      .Field("angularYMotion", &ConfigurableJoint::angularYMotion)
+      .Field("angularZMotion", &ConfigurableJoint::angularZMotion)
+      .Field("linearLimit", &ConfigurableJoint::linearLimit)
+      .Field("lowAngularXLimit", &ConfigurableJoint::lowAngularXLimit)
+      .Field("highAngularXLimit", &ConfigurableJoint::highAngularXLimit)
+      .Field("angularYLimit", &ConfigurableJoint::angularYLimit)
+      .Field("angularZLimit", &ConfigurableJoint::angularZLimit);
+}
+
+JointSpec ConfigurableJoint::Spec() const {
+  JointSpec spec;
+  spec.primaryAxis = axis;
+  spec.secondaryAxis = secondaryAxis;
+  const float l = std::abs(linearLimit);
+  SetAxis(xMotion, -l, l, spec.linearLower.x, spec.linearUpper.x);
+  SetAxis(yMotion, -l, l, spec.linearLower.y, spec.linearUpper.y);
+  SetAxis(zMotion, -l, l, spec.linearLower.z, spec.linearUpper.z);
+  const float ay = glm::radians(std::clamp(std::abs(angularYLimit), 0.0f, 89.0f));
+  const float az = glm::radians(std::clamp(std::abs(angularZLimit), 0.0f, 180.0f));
+  SetAxis(angularXMotion, glm::radians(lowAngularXLimit), glm::radians(highAngularXLimit), spec.angularLower.x,
+          spec.angularUpper.x);
+  SetAxis(angularYMotion, -ay, ay, spec.angularLower.y, spec.angularUpper.y);
+  SetAxis(angularZMotion, -az, az, spec.angularLower.z, spec.angularUpper.z);
+  return spec;
+}
+
+}  // namespace airlift

@@ -1,0 +1,177 @@
+#include "engine/physics/contact_tracker.h"
+
+#include <algorithm>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/call_safely.h"
+#include "engine/core/scene_object.h"
+#include "engine/physics/native.h"
+
+namespace airlift {
+namespace {
+
+bool Before(const ContactTracker::Record& x, const ContactTracker::Record& y) {
+  if (x.idA != y.idA) return x.idA < y.idA;
+  if (x.idB != y.idB) return x.idB < y.idB;
+  return x.sequence < y.sequence;
+}
+
+bool SamePair(const ContactTracker::Record& x, const ContactTracker::Record& y) {
+  return x.idA == y.idA && x.idB == y.idB;
+}
+
+bool Alive(const Ref<Collider>& c) { return c && c->IsLive() && !c->IsDestroying(); }
+
+// Calls `f` on every live behaviour of the collider's object and, when the collider belongs
+// to a body on another object, of the body's object too.
+template <class F>
+void ForReceivers(Collider& c, F&& f) {
+  SceneObject* objects[2] = {&c.Owner(), nullptr};
+  if (RigidBody* body = c.AttachedRigidBody(); body && &body->Owner() != &c.Owner()) objects[1] = &body->Owner();
+  for (SceneObject* o : objects) {
+    if (!o) continue;
+    // By index: a callback may add components.
+    for (size_t i = 0; i < o->Components().size(); ++i) {
+      auto* b = dynamic_cast<Behaviour*>(o->Components()[i].get());
+      if (!b || !b->IsLive() || b->IsDestroying()) continue;
+      f(*b);
+    }
+  }
+}
+
+Collision MakeCollision(const ContactTracker::Record& r, bool fromA) {
+  Collision c;
+  Collider& self = fromA ? *r.a : *r.b;
+  Collider& other = fromA ? *r.b : *r.a;
+  c.collider = &other;
+  c.rigidbody = other.AttachedRigidBody();
+  c.sceneObject = &other.Owner();
+  c.thisCollider = &self;
+  c.relativeVelocity = fromA ? r.relativeVelocity : -r.relativeVelocity;
+  c.impulse = fromA ? r.impulseOnA : -r.impulseOnA;
+  c.contactCount = r.count;
+  for (int i = 0; i < r.count; ++i) {
+    c.contacts[static_cast<size_t>(i)] = r.points[i];
+    if (!fromA) c.contacts[static_cast<size_t>(i)].normal = -r.points[i].normal;
+  }
+  return c;
+}
+
+}  // namespace
+
+ContactTracker::Record& ContactTracker::Add(Collider& first, Collider& second, bool trigger) {
+  _lastSwapped = second.Id() < first.Id();
+  Record& r = _current.emplace_back();
+  r.a.Reset(_lastSwapped ? &second : &first);
+  r.b.Reset(_lastSwapped ? &first : &second);
+  r.idA = r.a->Id();
+  r.idB = r.b->Id();
+  r.sequence = _sequence++;
+  r.trigger = trigger;
+  return r;
+}
+
+void ContactTracker::Clear() {
+  _current.clear();
+  _previous.clear();
+}
+
+void ContactTracker::Dispatch(bool stepped) {
+  if (!stepped) return;
+  // Take this step's records aside: a callback may step the world again.
+  std::swap(_current, _dispatching);
+  _current.clear();
+  std::sort(_dispatching.begin(), _dispatching.end(), Before);
+  // Merge each pair's records: the points of the latest, the impulses of all.
+  size_t out = 0;
+  for (size_t i = 0; i < _dispatching.size(); ++i) {
+    if (out > 0 && SamePair(_dispatching[out - 1], _dispatching[i])) {
+      Record& merged = _dispatching[out - 1];
+      const glm::vec3 impulse = merged.impulseOnA + _dispatching[i].impulseOnA;
+      const bool sameStep = merged.sequence + 1 == _dispatching[i].sequence;
+      if (sameStep && merged.count < Collision::kMaxContacts) {
+        // Another point of the same manifold.
+        merged.points[merged.count++] = _dispatching[i].points[0];
+        merged.sequence = _dispatching[i].sequence;
+        merged.impulseOnA = impulse;
+      } else {
+        const int count = merged.count;
+        ContactPoint points[Collision::kMaxContacts];
+        std::copy(merged.points, merged.points + count, points);
+        merged = _dispatching[i];
+        merged.impulseOnA = impulse;
+        if (sameStep) {
+          std::copy(points, points + count, merged.points);
+          merged.count = count;
+        }
+      }
+      continue;
+    }
+    if (out != i) _dispatching[out] = _dispatching[i];
+    ++out;
+  }
+  _dispatching.resize(out);
+
+  // Walk both sorted lists: new pairs enter, kept ones stay, missing ones exit.
+  size_t p = 0;
+  for (const Record& r : _dispatching) {
+    while (p < _previous.size() && Before(_previous[p], r) && !SamePair(_previous[p], r)) {
+      SendExit(_previous[p]);
+      ++p;
+    }
+    const bool kept = p < _previous.size() && SamePair(_previous[p], r);
+    SendEnterOrStay(r, !kept);
+    if (kept) ++p;
+  }
+  for (; p < _previous.size(); ++p) SendExit(_previous[p]);
+  std::swap(_previous, _dispatching);
+  _dispatching.clear();
+}
+
+void ContactTracker::SendEnterOrStay(const Record& r, bool enter) {
+  if (!Alive(r.a) || !Alive(r.b)) return;
+  if (r.trigger) {
+    Collider& a = *r.a;
+    Collider& b = *r.b;
+    ForReceivers(a, [&](Behaviour& x) {
+      CallSafely(x, enter ? "OnTriggerEnter" : "OnTriggerStay", [&] { enter ? x.OnTriggerEnter(b) : x.OnTriggerStay(b); });
+    });
+    if (!Alive(r.a) || !Alive(r.b)) return;
+    ForReceivers(b, [&](Behaviour& x) {
+      CallSafely(x, enter ? "OnTriggerEnter" : "OnTriggerStay", [&] { enter ? x.OnTriggerEnter(a) : x.OnTriggerStay(a); });
+    });
+    return;
+  }
+  const Collision forA = MakeCollision(r, true);
+  const Collision forB = MakeCollision(r, false);
+  ForReceivers(*r.a, [&](Behaviour& x) {
+    CallSafely(x, enter ? "OnCollisionEnter" : "OnCollisionStay",
+               [&] { enter ? x.OnCollisionEnter(forA) : x.OnCollisionStay(forA); });
+  });
+  if (!Alive(r.a) || !Alive(r.b)) return;
+  ForReceivers(*r.b, [&](Behaviour& x) {
+    CallSafely(x, enter ? "OnCollisionEnter" : "OnCollisionStay",
+               [&] { enter ? x.OnCollisionEnter(forB) : x.OnCollisionStay(forB); });
+  });
+}
+
+void ContactTracker::SendExit(const Record& r) {
+  // A collider that was disabled or destroyed leaves quietly, as in the reference engines.
+  if (!Alive(r.a) || !Alive(r.b)) return;
+  if (r.trigger) {
+    Collider& a = *r.a;
+    Collider& b = *r.b;
+    ForReceivers(a, [&](Behaviour& x) { CallSafely(x, "OnTriggerExit", [&] { x.OnTriggerExit(b); }); });
+    if (!Alive(r.a) || !Alive(r.b)) return;
+    ForReceivers(b, [&](Behaviour& x) { CallSafely(x, "OnTriggerExit", [&] { x.OnTriggerExit(a); }); });
+    return;
+  }
+  Collision forA = MakeCollision(r, true);
+  Collision forB = MakeCollision(r, false);
+  forA.contactCount = forB.contactCount = 0;
+  ForReceivers(*r.a, [&](Behaviour& x) { CallSafely(x, "OnCollisionExit", [&] { x.OnCollisionExit(forA); }); });
+  if (!Alive(r.a) || !Alive(r.b)) return;
+  ForReceivers(*r.b, [&](Behaviour& x) { CallSafely(x, "OnCollisionExit", [&] { x.OnCollisionExit(forB); }); });
+}
+
+}  // namespace airlift

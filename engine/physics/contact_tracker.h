@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/ref.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
+
+namespace airlift {
+
+// Turns the contact pairs seen during the world steps of one fixed step into enter, stay and
+// exit callbacks, once per pair and fixed step, however many steps saw the pair. Internal to
+// the physics library.
+class ContactTracker {
+ public:
+  // One touching pair as one step saw it, from `a`'s side: normals from b to a.
+  struct Record {
+    Ref<Collider> a, b;  // a has the lower id
+    uint64_t idA = 0, idB = 0;
+    uint64_t sequence = 0;
+    bool trigger = false;
+    ContactPoint points[Collision::kMaxContacts];
+    int count = 0;
+    glm::vec3 impulseOnA{0.0f};      // N s
+    glm::vec3 relativeVelocity{0.0f};  // m/s, b's velocity minus a's
+  };
+
+  // A new record for the pair; the colliders are put in id order (points are flipped then).
+  Record& Add(Collider& first, Collider& second, bool trigger);
+  // Call after filling the record returned by Add when its colliders were swapped.
+  bool LastAddSwapped() const { return _lastSwapped; }
+
+  // Sends the callbacks for the records added since the last call. `stepped`: false when no
+  // world step happened since then, so the previous contacts simply carry on.
+  void Dispatch(bool stepped);
+  void Clear();
+
+ private:
+  void SendEnterOrStay(const Record& r, bool enter);
+  void SendExit(const Record& r);
+
+  std::vector<Record> _current;
+  std::vector<Record> _dispatching;
+  std::vector<Record> _previous;
+  uint64_t _sequence = 0;
+  bool _lastSwapped = false;
+};
+
+}  // namespace airlift

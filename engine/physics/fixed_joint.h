@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/physics/joint.h"
+
+namespace airlift {
+
+// Holds the two bodies in their relative pose.
+class FixedJoint final : public Joint {
+ public:
+  JointSpec Spec() const override;
+  static void Describe(TypeBuilder<FixedJoint>& t);
+};
+
+}  // namespace airlift

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <limits>
+#include <memory>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/component.h"
+#include "engine/core/ref.h"
+#include "engine/physics/rigid_body.h"
+
+namespace airlift {
+
+template <class C>
+class TypeBuilder;
+class Physics;
+struct JointNative;
+
+// What a joint asks of the solver, in the joint frame: x along the joint's primary axis, y
+// along its secondary axis (made perpendicular), z = x cross y. Equal to the spec it was
+// built from means nothing to rebuild.
+struct JointSpec {
+  enum class Kind { Hinge, SixDof };
+  Kind kind = Kind::SixDof;
+  glm::vec3 primaryAxis{1.0f, 0.0f, 0.0f};    // own object's local space
+  glm::vec3 secondaryAxis{0.0f, 1.0f, 0.0f};  // own object's local space
+  // SixDof: bounds of the relative motion along and about the frame's x, y, z (m, rad).
+  // lower > upper leaves the axis free; lower == upper locks it.
+  glm::vec3 linearLower{0.0f}, linearUpper{0.0f};
+  glm::vec3 angularLower{0.0f}, angularUpper{0.0f};
+  // Hinge: rotation about x only.
+  bool useLimits = false;
+  float lowerAngle = 0.0f;  // rad
+  float upperAngle = 0.0f;  // rad
+  bool useMotor = false;
+  float motorVelocity = 0.0f;  // rad/s
+  float motorTorque = 0.0f;    // N m, the most the motor may apply
+
+  bool operator==(const JointSpec&) const = default;
+};
+
+// Base of the joints. A joint ties the body on its own object to `connectedBody`, or to the
+// fixed world when that is empty. The joint frame sits at `anchor` in the own object's space;
+// on the connected side it sits at `connectedAnchor`, which by default is taken from the
+// poses when the joint is first built (and again whenever connectedBody changes), so a new
+// joint holds the bodies where they are.
+//
+// Fields may change at any time (the world rebuilds the joint before its next step);
+// destroying the component removes the joint.
+class Joint : public Component {
+ public:
+  ~Joint() override;
+
+  Ref<RigidBody> connectedBody;
+  glm::vec3 anchor{0.0f};            // own object's local space, m
+  glm::vec3 axis{1.0f, 0.0f, 0.0f};  // own object's local space
+  bool autoConfigureConnectedAnchor = true;
+  glm::vec3 connectedAnchor{0.0f};   // connected object's local space, or world when none
+  // N; the joint breaks (and its component is destroyed) when its constraint force exceeds it.
+  float breakForce = std::numeric_limits<float>::infinity();
+  bool enableCollision = false;      // between the two joined bodies
+
+  // The body on this joint's object, or null (the joint then does nothing).
+  RigidBody* Body() const;
+  bool IsBroken() const { return _broken; }
+  // Force (N) and torque (N m) the joint applied to its own body in the last step.
+  glm::vec3 CurrentForce() const;
+  glm::vec3 CurrentTorque() const;
+
+  virtual JointSpec Spec() const = 0;
+
+  static void Describe(TypeBuilder<Joint>& t);
+
+ protected:
+  Joint();
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class Physics;
+  friend struct PhysicsAccess;
+  std::unique_ptr<JointNative> _native;
+  Physics* _physics = nullptr;
+  bool _broken = false;
+};
+
+}  // namespace airlift

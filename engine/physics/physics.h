@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/scene.h"
+#include "engine/physics/physics_settings.h"
+
+namespace airlift {
+
+class Collider;
+class ContactTracker;
+class Joint;
+class RigidBody;
+
+// The nearest hit of a ray. Transient: valid until the scene changes.
+struct RaycastHit {
+  Collider* collider = nullptr;
+  RigidBody* rigidbody = nullptr;  // null for a static collider
+  glm::vec3 point{0.0f};           // m, world
+  glm::vec3 normal{0.0f};          // unit, outward from the collider
+  float distance = 0.0f;           // m from the ray's origin
+};
+
+// The physics world of one scene (scene.Service<Physics>()): one Bullet dynamics world with
+// deterministic settings (one thread, fixed solver order, no random ordering, sorted pairs),
+// so the same scene stepped the same way gives bit-identical poses in any run.
+//
+// Stepping: with autoSimulation on, PhysicsSystem steps the world once per fixed step by
+// fixedDeltaTime. With it off, whoever owns the stepping calls Simulate(h) (for instance a
+// rope updater, several times per fixed step); the collision and trigger callbacks still
+// come once per fixed step, from every contact seen in the Simulate calls of that step.
+class Physics final : public SceneService {
+ public:
+  static constexpr uint32_t kAllLayers = 0xffffffffu;
+
+  explicit Physics(Scene& scene);
+  ~Physics() override;
+  Physics(const Physics&) = delete;
+  Physics& operator=(const Physics&) = delete;
+
+  bool autoSimulation = true;
+
+  glm::vec3 Gravity() const { return _settings.gravity; }
+  void SetGravity(const glm::vec3& g) { _settings.gravity = g; }
+  const PhysicsSettings& Settings() const { return _settings; }
+  // Replaces the layer names and collision matrix (and gravity); existing pairs are refiltered.
+  void SetSettings(const PhysicsSettings& settings);
+
+  // One step of `dt` seconds: picks up changes made to components and Transforms since the
+  // last step, integrates, solves contacts and joints, writes dynamic poses to Transforms.
+  void Simulate(float dt);
+  // Simulate calls so far.
+  int64_t StepCount() const { return _stepCount; }
+
+  // --- Queries. Results are current as of the last step (or the last change picked up).
+  // Nearest hit along `direction` within `maxDistance` (m) on the layers in `layerMask`.
+  bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit& hit,
+               uint32_t layerMask = kAllLayers, bool hitTriggers = true);
+  // Every enabled collider whose world bounds overlap the box [lower, upper], in a stable
+  // order. `out` is cleared first; with its capacity reserved the query allocates nothing.
+  void QueryAabb(const glm::vec3& lower, const glm::vec3& upper, std::vector<Collider*>& out,
+                 uint32_t layerMask = kAllLayers, bool includeTriggers = true);
+  // Every enabled collider whose shape overlaps the sphere.
+  void OverlapSphere(const glm::vec3& center, float radius, std::vector<Collider*>& out,
+                     uint32_t layerMask = kAllLayers, bool includeTriggers = true);
+
+  // End of a fixed step (called by PhysicsSystem after its step): sends the enter, stay and
+  // exit callbacks for the contacts seen since the last call, breaks overloaded joints, and
+  // ends the forces added for this step.
+  void FinishFixedStep();
+
+  Scene& GetScene() const { return _scene; }
+
+  // Component registration (the components call these as they are enabled and disabled).
+  void Register(RigidBody& body);
+  void Unregister(RigidBody& body);
+  void Register(Collider& collider);
+  void Unregister(Collider& collider);
+  void Register(Joint& joint);
+  void Unregister(Joint& joint);
+
+  struct World;
+
+ private:
+  void Sync();
+  void SyncColliders();
+  void SyncBodies();
+  void SyncJoints();
+  void RebuildBody(RigidBody& body);
+  void RebuildJoint(Joint& joint);
+  void DetachCollider(Collider& collider);
+  void AttachCollider(Collider& collider, RigidBody* body);
+  void DestroyConstraint(Joint& joint);
+  void Integrate(float dt);
+  void RecordContacts();
+  void WritePoses();
+  void SortBodiesByDepth();
+
+  Scene& _scene;
+  PhysicsSettings _settings;
+  std::unique_ptr<World> _world;
+  std::unique_ptr<ContactTracker> _contacts;
+  std::vector<RigidBody*> _bodies;        // registration order: the world's order
+  std::vector<RigidBody*> _bodiesByDepth; // parents before children, for writing poses
+  std::vector<Collider*> _colliders;
+  std::vector<Joint*> _joints;
+  uint64_t _nextId = 1;
+  int64_t _stepCount = 0;
+  bool _simulatedThisFixedStep = false;
+  bool _depthOrderDirty = true;
+};
+
+}  // namespace airlift

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "engine/core/engine_system.h"
+
+namespace airlift {
+
+// Plugs physics into the frame loop: at step 3 of each fixed step (after FixedUpdate) it steps
+// the scene's world by fixedDeltaTime when Physics::autoSimulation is on, then sends the
+// step's collision and trigger callbacks. The engine does not own it; it must outlive the
+// engine it is added to.
+class PhysicsSystem final : public EngineSystem {
+ public:
+  void PhysicsStep(Engine& engine, Scene& scene) override;
+};
+
+}  // namespace airlift

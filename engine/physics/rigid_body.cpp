@@ -1,0 +1,158 @@
+#include "engine/physics/rigid_body.h"
+
+#include "engine/core/scene.h"
+#include "engine/core/transform.h"
+#include "engine/physics/native.h"
+#include "engine/physics/physics.h"
+#include "engine/reflect/type_registry.h"
+
+namespace airlift {
+namespace {
+const TypeRegistration<RigidBody> registration("RigidBody");
+}  // namespace
+
+void RigidBody::Describe(TypeBuilder<RigidBody>& t) {
+  t.Base<Component>()
+      .Field("mass", &RigidBody::mass)
+      .Field("drag", &RigidBody::drag)
+      .Field("angularDrag", &RigidBody::angularDrag)
+      .Field("useGravity", &RigidBody::useGravity)
+      .Field("isKinematic", &RigidBody::isKinematic);
+}
+
+RigidBody::RigidBody() : _native(std::make_unique<BodyNative>()) {}
+
+RigidBody::~RigidBody() {
+  if (_physics) _physics->Unregister(*this);
+}
+
+void RigidBody::OnEnable() {
+  if (Scene* scene = GetScene()) scene->Service<Physics>().Register(*this);
+}
+
+void RigidBody::OnDisable() {
+  if (_physics) _physics->Unregister(*this);
+}
+
+glm::vec3 RigidBody::Velocity() const { return _native->body ? ToGlm(_native->body->getLinearVelocity()) : _velocity; }
+
+void RigidBody::SetVelocity(const glm::vec3& v) {
+  if (!_native->body) {
+    _velocity = v;
+    return;
+  }
+  _native->body->setLinearVelocity(ToBt(v));
+  if (v != glm::vec3(0.0f)) _native->body->activate(true);
+}
+
+glm::vec3 RigidBody::AngularVelocity() const {
+  return _native->body ? ToGlm(_native->body->getAngularVelocity()) : _angularVelocity;
+}
+
+void RigidBody::SetAngularVelocity(const glm::vec3& w) {
+  if (!_native->body) {
+    _angularVelocity = w;
+    return;
+  }
+  _native->body->setAngularVelocity(ToBt(w));
+  if (w != glm::vec3(0.0f)) _native->body->activate(true);
+}
+
+float RigidBody::InverseMass() const {
+  if (isKinematic) return 0.0f;
+  return mass > 0.0f ? 1.0f / mass : 0.0f;
+}
+
+glm::mat3 RigidBody::WorldInverseInertia() const {
+  if (isKinematic || !_native->body || !_native->inWorld) return glm::mat3(0.0f);
+  const btMatrix3x3& m = _native->body->getInvInertiaTensorWorld();
+  glm::mat3 out;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) out[c][r] = m[r][c];
+  }
+  return out;
+}
+
+glm::vec3 RigidBody::InertiaTensor() const {
+  if (!_native->body || !_native->inWorld || isKinematic) return glm::vec3(0.0f);
+  const btVector3 inv = _native->body->getInvInertiaDiagLocal();
+  return {inv.x() > 0 ? 1.0f / inv.x() : 0.0f, inv.y() > 0 ? 1.0f / inv.y() : 0.0f, inv.z() > 0 ? 1.0f / inv.z() : 0.0f};
+}
+
+void RigidBody::AddForce(const glm::vec3& force, ForceMode mode) {
+  if (isKinematic) return;
+  switch (mode) {
+    case ForceMode::Force: _native->force += force; break;
+    case ForceMode::Acceleration: _native->force += force * mass; break;
+    case ForceMode::Impulse: SetVelocity(Velocity() + force * InverseMass()); break;
+    case ForceMode::VelocityChange: SetVelocity(Velocity() + force); break;
+  }
+  if (_native->body) _native->body->activate(true);
+}
+
+void RigidBody::AddTorque(const glm::vec3& torque, ForceMode mode) {
+  if (isKinematic) return;
+  const glm::mat3 invInertia = WorldInverseInertia();
+  // The inertia tensor in world axes, to turn an angular acceleration into a torque.
+  const glm::mat3 inertia = invInertia == glm::mat3(0.0f) ? glm::mat3(1.0f) : glm::inverse(invInertia);
+  switch (mode) {
+    case ForceMode::Force: _native->torque += torque; break;
+    case ForceMode::Acceleration: _native->torque += inertia * torque; break;
+    case ForceMode::Impulse: SetAngularVelocity(AngularVelocity() + invInertia * torque); break;
+    case ForceMode::VelocityChange: SetAngularVelocity(AngularVelocity() + torque); break;
+  }
+  if (_native->body) _native->body->activate(true);
+}
+
+void RigidBody::AddForceAtPosition(const glm::vec3& force, const glm::vec3& worldPoint, ForceMode mode) {
+  AddForce(force, mode);
+  AddTorque(glm::cross(worldPoint - WorldCenterOfMass(), force), mode);
+}
+
+void RigidBody::ApplyImpulse(const glm::vec3& linear, const glm::vec3& angular) {
+  if (isKinematic || !_native->body) return;
+  btRigidBody& rb = *_native->body;
+  rb.setLinearVelocity(rb.getLinearVelocity() + ToBt(linear) * rb.getInvMass());
+  rb.setAngularVelocity(rb.getAngularVelocity() + rb.getInvInertiaTensorWorld() * ToBt(angular));
+  if (linear != glm::vec3(0.0f) || angular != glm::vec3(0.0f)) rb.activate(true);
+}
+
+glm::vec3 RigidBody::PendingAcceleration() const {
+  if (isKinematic) return glm::vec3(0.0f);
+  const glm::vec3 g = (useGravity && _physics) ? _physics->Gravity() : glm::vec3(0.0f);
+  return g + _native->force * InverseMass();
+}
+
+glm::vec3 RigidBody::WorldCenterOfMass() const {
+  if (!_native->body || !_native->inWorld) return GetTransform().Position();
+  return ToGlm(_native->body->getWorldTransform().getOrigin());
+}
+
+glm::vec3 RigidBody::Position() const {
+  if (!_native->body || !_native->inWorld) return GetTransform().Position();
+  return ToGlm((_native->body->getWorldTransform() * _native->principal.inverse()).getOrigin());
+}
+
+glm::quat RigidBody::Rotation() const {
+  if (!_native->body || !_native->inWorld) return GetTransform().Rotation();
+  return ToGlm((_native->body->getWorldTransform() * _native->principal.inverse()).getRotation());
+}
+
+void RigidBody::MovePosition(const glm::vec3& position) { GetTransform().SetPosition(position); }
+
+void RigidBody::MoveRotation(const glm::quat& rotation) { GetTransform().SetRotation(rotation); }
+
+bool RigidBody::IsSleeping() const { return _native->body && _native->inWorld && !_native->body->isActive(); }
+
+void RigidBody::Sleep() {
+  if (!_native->body || isKinematic) return;
+  _native->body->setLinearVelocity(btVector3(0, 0, 0));
+  _native->body->setAngularVelocity(btVector3(0, 0, 0));
+  _native->body->setActivationState(ISLAND_SLEEPING);
+}
+
+void RigidBody::WakeUp() {
+  if (_native->body) _native->body->activate(true);
+}
+
+}  // namespace airlift
