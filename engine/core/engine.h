@@ -1,12 +1,12 @@
 #pragma once
 
 #include <memory>
-#include <typeindex>
 #include <vector>
 
 #include "engine/core/engine_system.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/service_list.h"
 #include "engine/core/time.h"
 
 namespace airlift {
@@ -47,22 +47,11 @@ class Engine {
 
   template <class T>
   T& SetService(std::unique_ptr<T> service) {
-    T& ref = *service;
-    for (auto& [type, existing] : _services) {
-      if (type == std::type_index(typeid(T))) {
-        existing = std::move(service);
-        return ref;
-      }
-    }
-    _services.emplace_back(std::type_index(typeid(T)), std::move(service));
-    return ref;
+    return _services.Set(std::move(service));
   }
   template <class T>
   T* FindService() const {
-    for (auto& [type, service] : _services) {
-      if (type == std::type_index(typeid(T))) return static_cast<T*>(service.get());
-    }
-    return nullptr;
+    return _services.Find<T>();
   }
 
   // Runs one frame. `realDeltaSeconds` is the wall time since the last frame (windowed runs);
@@ -87,7 +76,7 @@ class Engine {
   Time _time;
   Random _random;
   std::vector<EngineSystem*> _systems;
-  std::vector<std::pair<std::type_index, std::unique_ptr<EngineService>>> _services;
+  ServiceList<EngineService> _services;
   SceneManager _scenes;
   bool _quitRequested = false;
 };

@@ -15,7 +15,7 @@ Scene::Scene(Engine& engine, std::string name, std::string path, int buildIndex)
 Scene::~Scene() {
   // Tear down while the services still exist: components unhook from them as they go.
   while (!_roots.empty()) DestroyNow(*_roots.back());
-  _services.clear();
+  _services.Clear();
 }
 
 SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <vector>
 
 #include "engine/core/routine.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/service_list.h"
 
 namespace airlift {
 
@@ -76,20 +76,11 @@ class Scene {
 
   template <class T>
   T& Service() {
-    for (auto& [type, service] : _services) {
-      if (type == std::type_index(typeid(T))) return static_cast<T&>(*service);
-    }
-    auto created = std::make_unique<T>(*this);
-    T& ref = *created;
-    _services.emplace_back(std::type_index(typeid(T)), std::move(created));
-    return ref;
+    return _services.FindOrCreate<T>(*this);
   }
   template <class T>
   T* FindService() const {
-    for (auto& [type, service] : _services) {
-      if (type == std::type_index(typeid(T))) return static_cast<T*>(service.get());
-    }
-    return nullptr;
+    return _services.Find<T>();
   }
 
   // Behaviours in the order they woke; the frame loop walks this list by index.
@@ -114,7 +105,7 @@ class Scene {
   std::vector<Ref<SceneObject>> _pendingObjects;
   std::vector<Ref<Component>> _pendingComponents;
   RoutineScheduler _routines;
-  std::vector<std::pair<std::type_index, std::unique_ptr<SceneService>>> _services;
+  ServiceList<SceneService> _services;
 };
 
 // Destroys through the target's scene; a target outside any scene is deleted at once.
