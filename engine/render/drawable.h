@@ -4,6 +4,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/render/render_frame.h"
 
