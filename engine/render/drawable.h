@@ -4,8 +4,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/core/engine.h"
 #include "engine/core/scene.h"
+#include "engine/core/screen.h"
 #include "engine/render/render_frame.h"
 
 namespace airlift {
@@ -38,14 +38,6 @@ class DrawableRegistry final : public SceneService {
 
  private:
   std::vector<Drawable*> _drawables;
-};
-
-// The size of the drawing area in pixels, for every system that maps pointer positions to
-// things on screen. The platform loop updates it; headless runs keep the default portrait size.
-class Screen final : public EngineService {
- public:
-  glm::ivec2 size{540, 960};
-  float dpiScale = 1.0f;
 };
 
 }  // namespace airlift
