@@ -5,6 +5,10 @@ set(AIRLIFT_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
 function(airlift_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
     -Wno-missing-field-initializers -ffp-contract=off)
+  # GCC 12 reports overlapping copies inside std::string that cannot happen (GCC bug 105329).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(AIRLIFT_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined
       -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
