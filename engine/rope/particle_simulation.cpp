@@ -5,7 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include <glm/gtc/type_ptr.hpp>
+
 #include "engine/core/log.h"
+#include "engine/rope/float4.h"
 
 namespace airlift {
 
@@ -387,46 +390,73 @@ void ParticleSimulation::Substep(float h) {
   PlaceConstrained(h);
   GatherContacts(h);
   SolveContacts(h, false);
-  SolveBending();
   SolveChains();
   SolveAttachments(h);
   SolveContacts(h, true);
 
-  const float inverseH = 1.0f / h;
-  const int n = ParticleCount();
-  glm::vec3* x = _positions.data();
-  const glm::vec3* p = _previous.data();
-  glm::vec3* v = _velocities.data();
-  for (int i = 0; i < n; ++i) v[i] = (x[i] - p[i]) * inverseH;
+  DeriveVelocities(h);
 
   RecordContacts();
   ++_substepIndex;
 }
 
+// The particle arrays are read as flat floats, four particles (twelve floats, three
+// lanes) at a time; the per-particle gravity switch is spread over the lanes to match.
 void ParticleSimulation::Integrate(float h) {
   const int n = ParticleCount();
-  glm::vec3* x = _positions.data();
-  glm::vec3* p = _previous.data();
-  glm::vec3* v = _velocities.data();
+  if (n == 0) return;
+  float* x = glm::value_ptr(_positions[0]);
+  float* p = glm::value_ptr(_previous[0]);
+  float* v = glm::value_ptr(_velocities[0]);
+  const float* a = _hasAccelerations ? glm::value_ptr(_accelerations[0]) : nullptr;
   const float* w = _solveInverseMasses.data();
   const glm::vec3 gravityStep = _settings.gravity * h;
   const float keep = std::max(0.0f, 1.0f - _settings.damping * h);
-  if (_hasAccelerations) {
-    const glm::vec3* a = _accelerations.data();
-    for (int i = 0; i < n; ++i) {
-      const float movable = w[i] > 0.0f ? 1.0f : 0.0f;
-      v[i] = (v[i] + (gravityStep + a[i] * h) * movable) * keep;
-      p[i] = x[i];
-      x[i] += v[i] * h;
-    }
-  } else {
-    for (int i = 0; i < n; ++i) {
-      const float movable = w[i] > 0.0f ? 1.0f : 0.0f;
-      v[i] = (v[i] + gravityStep * movable) * keep;
-      p[i] = x[i];
-      x[i] += v[i] * h;
+  const Float4 g0{gravityStep.x, gravityStep.y, gravityStep.z, gravityStep.x};
+  const Float4 g1{gravityStep.y, gravityStep.z, gravityStep.x, gravityStep.y};
+  const Float4 g2{gravityStep.z, gravityStep.x, gravityStep.y, gravityStep.z};
+  const Float4 keep4 = Splat4(keep), h4 = Splat4(h), one = Splat4(1.0f);
+  const Float4 g[3] = {g0, g1, g2};
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Float4 movable = Select4(Load4(w + i) > Splat4(0.0f), one, Float4{});
+    const Float4 lanes[3] = {Float4{movable[0], movable[0], movable[0], movable[1]},
+                             Float4{movable[1], movable[1], movable[2], movable[2]},
+                             Float4{movable[2], movable[3], movable[3], movable[3]}};
+    for (int l = 0; l < 3; ++l) {
+      const int f = 3 * i + 4 * l;
+      Float4 push = g[l];
+      if (a != nullptr) push = push + Load4(a + f) * h4;
+      const Float4 velocity = (Load4(v + f) + push * lanes[l]) * keep4;
+      const Float4 position = Load4(x + f);
+      Store4(v + f, velocity);
+      Store4(p + f, position);
+      Store4(x + f, position + velocity * h4);
     }
   }
+  for (; i < n; ++i) {
+    const float movable = w[i] > 0.0f ? 1.0f : 0.0f;
+    for (int c = 0; c < 3; ++c) {
+      const int f = 3 * i + c;
+      const float push = a != nullptr ? gravityStep[c] + a[f] * h : gravityStep[c];
+      v[f] = (v[f] + push * movable) * keep;
+      p[f] = x[f];
+      x[f] += v[f] * h;
+    }
+  }
+}
+
+void ParticleSimulation::DeriveVelocities(float h) {
+  const int count = 3 * ParticleCount();
+  if (count == 0) return;
+  const float* x = glm::value_ptr(_positions[0]);
+  const float* p = glm::value_ptr(_previous[0]);
+  float* v = glm::value_ptr(_velocities[0]);
+  const float inverseH = 1.0f / h;
+  const Float4 inverse4 = Splat4(inverseH);
+  int f = 0;
+  for (; f + 4 <= count; f += 4) Store4(v + f, (Load4(x + f) - Load4(p + f)) * inverse4);
+  for (; f < count; ++f) v[f] = (x[f] - p[f]) * inverseH;
 }
 
 void ParticleSimulation::PlaceConstrained(float h) {
@@ -600,38 +630,12 @@ void ParticleSimulation::SolveContacts(float h, bool friction) {
   }
 }
 
-void ParticleSimulation::SolveBending() {
-  glm::vec3* x = _positions.data();
-  const float* w = _solveInverseMasses.data();
-  for (const Chain& chain : _chains) {
-    const float limit = chain.maxBending;
-    const float limitSquared = limit * limit;
-    const int* ids = chain.particles.data();
-    const int count = static_cast<int>(chain.particles.size());
-    // Triangle bending constraint (Kelager, Niebe, Erleben 2010, "A Triangle Bending
-    // Constraint Model for Position-Based Dynamics"), inactive within the limit.
-    for (int k = 1; k + 1 < count; ++k) {
-      const int a = ids[k - 1], v = ids[k], b = ids[k + 1];
-      const glm::vec3 centroid = (x[a] + x[b] + x[v]) * (1.0f / 3.0f);
-      const glm::vec3 offset = x[v] - centroid;
-      const float squared = glm::dot(offset, offset);
-      if (squared <= limitSquared) continue;
-      const float total = w[a] + w[b] + 2.0f * w[v];
-      if (total <= 0.0f) continue;
-      const glm::vec3 correction = offset * (1.0f - limit / std::sqrt(squared));
-      x[a] += correction * (2.0f * w[a] / total);
-      x[b] += correction * (2.0f * w[b] / total);
-      x[v] -= correction * (4.0f * w[v] / total);
-    }
-  }
-}
-
 void ParticleSimulation::SolveChains() {
   const float h = _lastH;
   const float compliance = _settings.stretchCompliance / (h * h);
   for (Chain& chain : _chains) {
     _chainSolver.Solve(_positions.data(), _solveInverseMasses.data(), chain.particles,
-                       chain.restLengths, compliance, chain.lambdas);
+                       chain.restLengths, compliance, chain.lambdas, chain.maxBending);
   }
 }
 

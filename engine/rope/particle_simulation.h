@@ -71,6 +71,7 @@ class ParticleSimulation {
   std::span<const float> InverseMasses() const { return _inverseMasses; }
   std::span<const float> Radii() const { return _radii; }
   std::span<const int> Phases() const { return _phases; }
+  std::span<const glm::vec3> RestPositions() const { return _restPositions; }
 
   void SetInverseMass(int particle, float inverseMass) { _inverseMasses[particle] = inverseMass; }
   void SetRadius(int particle, float radius) { _radii[particle] = radius; }
@@ -181,9 +182,9 @@ class ParticleSimulation {
   void PlaceConstrained(float h);
   void GatherContacts(float h);
   void SolveContacts(float h, bool friction);
-  void SolveBending();
   void SolveChains();
   void SolveAttachments(float h);
+  void DeriveVelocities(float h);
   void RecordContacts();
   int NeighbourInChain(int particle) const;
   void RefreshNeighbours();

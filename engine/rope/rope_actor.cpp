@@ -1,0 +1,273 @@
+#include "engine/rope/rope_actor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/reflect/type_registry.h"
+#include "engine/rope/particle_attachment.h"
+#include "engine/rope/particle_solver.h"
+#include "engine/rope/rope_blueprint.h"
+
+namespace airlift {
+
+static const TypeRegistration<RopeActor> registration("RopeActor");
+
+void RopeActor::Describe(TypeBuilder<RopeActor>& t) {
+  t.Base<Behaviour>()
+      .Field("blueprint", &RopeActor::blueprint)
+      .Field("maxBending", &RopeActor::maxBending)
+      .Field("tearResistanceMultiplier", &RopeActor::tearResistanceMultiplier);
+}
+
+RopeActor::~RopeActor() { Clear(); }
+
+void RopeActor::Awake() {
+  if (blueprint && !blueprint->Generated()) blueprint->Generate();
+}
+
+void RopeActor::OnEnable() {
+  if (!_solver && Owner().Parent() != nullptr) {
+    _solver.Reset(Owner().Parent()->GetComponentInParent<ParticleSolver>());
+  }
+  if (!_solver) {
+    Log::Error("RopeActor on '" + Name() + "': no ParticleSolver on its parent or above");
+    return;
+  }
+  _solver->AddActor(*this);
+  if (_particles.empty()) Build();
+}
+
+void RopeActor::OnDisable() {}
+
+ParticleSolver* RopeActor::Solver() const { return _solver.Get(); }
+
+void RopeActor::SetBlueprint(std::shared_ptr<RopeBlueprint> newBlueprint) {
+  blueprint = std::move(newBlueprint);
+  if (blueprint && !blueprint->Generated()) blueprint->Generate();
+  Clear();
+  Build();
+}
+
+void RopeActor::Clear() {
+  if (!_solver) return;
+  ParticleSimulation& sim = _solver->Simulation();
+  for (const Ref<ParticleAttachment>& a : _attachments) {
+    if (a) a->Release(*_solver);
+  }
+  for (int chain : _chains) sim.SetChain(chain, std::span<const int>(_particles.data(), 1), {});
+  for (int p : _particles) sim.RemoveParticle(p);
+  _particles.clear();
+  _chains.clear();
+  _groups.clear();
+  _restLength = 0.0f;
+}
+
+void RopeActor::Build() {
+  if (!_solver || !blueprint || !blueprint->Generated()) return;
+  const RopeParticles& source = blueprint->Particles();
+  ParticleSimulation& sim = _solver->Simulation();
+  const Transform& t = GetTransform();
+  for (size_t i = 0; i < source.positions.size(); ++i) {
+    const glm::vec3 solver = _solver->ToSolver(t.TransformPoint(source.positions[i]));
+    _particles.push_back(sim.AddParticle(solver, source.inverseMasses[i], source.radii[i], source.phases[i]));
+  }
+  _chains.push_back(sim.AddChain(_particles, source.restLengths));
+  sim.SetMaxBending(_chains.back(), maxBending);
+  for (int g : source.groups) _groups.push_back(_particles[static_cast<size_t>(std::clamp(g, 0, ParticleCount() - 1))]);
+  _restLength = source.restLength;
+}
+
+glm::vec3 RopeActor::ParticlePosition(int particle) const {
+  return _solver != nullptr ? _solver->Simulation().Positions()[particle] : glm::vec3(0.0f);
+}
+
+int RopeActor::ElementCount() const {
+  int count = 0;
+  if (!_solver) return 0;
+  for (int c : _chains) count += static_cast<int>(_solver->Simulation().ChainRestLengths(c).size());
+  return count;
+}
+
+int RopeActor::GlobalElement(int element, int& chain, int& local) const {
+  if (!_solver || element < 0) return -1;
+  const ParticleSimulation& sim = _solver->Simulation();
+  for (int c : _chains) {
+    const int size = static_cast<int>(sim.ChainRestLengths(c).size());
+    if (element < size) {
+      chain = c;
+      local = element;
+      int global = element;
+      for (int before = 0; before < c; ++before) global += static_cast<int>(sim.ChainRestLengths(before).size());
+      return global;
+    }
+    element -= size;
+  }
+  return -1;
+}
+
+ParticleElement RopeActor::Element(int element) const {
+  int chain = -1, local = -1;
+  if (GlobalElement(element, chain, local) < 0) return {};
+  const ParticleSimulation& sim = _solver->Simulation();
+  return {sim.ChainParticles(chain)[local], sim.ChainParticles(chain)[local + 1], sim.ChainRestLengths(chain)[local]};
+}
+
+int RopeActor::GroupParticle(int group) const {
+  return group >= 0 && group < GroupCount() ? _groups[static_cast<size_t>(group)] : -1;
+}
+
+float RopeActor::RestLength() const { return _restLength; }
+
+float RopeActor::FirstChainLength() const {
+  float length = 0.0f;
+  if (_solver && !_chains.empty()) {
+    for (float l : _solver->Simulation().ChainRestLengths(_chains.front())) length += l;
+  }
+  return length;
+}
+
+void RopeActor::RecalculateRestLength() {
+  _restLength = 0.0f;
+  if (!_solver) return;
+  for (int c : _chains) {
+    for (float l : _solver->Simulation().ChainRestLengths(c)) _restLength += l;
+  }
+}
+
+void RopeActor::RecalculateRestPositions() {
+  if (!_solver) return;
+  ParticleSimulation& sim = _solver->Simulation();
+  for (int p : _particles) sim.SetRestPosition(p, sim.Positions()[p]);
+}
+
+void RopeActor::ResetParticles() {
+  if (!_solver) return;
+  ParticleSimulation& sim = _solver->Simulation();
+  for (int p : _particles) {
+    sim.MoveParticle(p, sim.RestPositions()[p]);
+    sim.SetVelocity(p, glm::vec3(0.0f));
+  }
+}
+
+bool RopeActor::Tear(int element) {
+  int chain = -1, local = -1;
+  const int global = GlobalElement(element, chain, local);
+  if (global < 0) {
+    Log::Error("RopeActor::Tear on '" + Name() + "': no element " + std::to_string(element));
+    return false;
+  }
+  ParticleSimulation& sim = _solver->Simulation();
+  const int tail = sim.Tear(global);
+  if (tail < 0) return false;
+  const auto added = sim.ChainParticles(tail);
+  _particles.push_back(added.front());
+  _chains.push_back(tail);
+  // Groups on the tail keep their particles; the torn particle's group stays on the head.
+  return true;
+}
+
+void RopeActor::AddForce(const glm::vec3& force, ForceMode mode) {
+  if (!_solver) return;
+  const ParticleForceMode m = mode == ForceMode::Force          ? ParticleForceMode::Force
+                              : mode == ForceMode::Acceleration ? ParticleForceMode::Acceleration
+                              : mode == ForceMode::Impulse      ? ParticleForceMode::Impulse
+                                                                : ParticleForceMode::VelocityChange;
+  const glm::vec3 f = _solver->DirectionToSolver(force);
+  for (int p : _particles) _solver->Simulation().AddForce(p, f, m);
+}
+
+void RopeActor::MoveParticle(int particle, const glm::vec3& solverPosition) {
+  if (!_solver) return;
+  _solver->Simulation().MoveParticle(particle, solverPosition);
+}
+
+void RopeActor::Resize(int elements, float length) {
+  if (!_solver || _chains.empty()) return;
+  elements = std::max(1, elements);
+  ParticleSimulation& sim = _solver->Simulation();
+  const int chain = _chains.front();
+  float others = 0.0f;
+  for (size_t c = 1; c < _chains.size(); ++c) {
+    for (float l : sim.ChainRestLengths(_chains[c])) others += l;
+  }
+  const float restLength = std::max(length - others, length * 1e-3f) / static_cast<float>(elements);
+  const auto current = sim.ChainParticles(chain);
+  _scratch.assign(current.begin(), current.end());
+  const int have = static_cast<int>(_scratch.size()) - 1;
+  const int first = _scratch.front();
+  // Attachments bind afresh before the next step, to the particles of their groups.
+  for (const Ref<ParticleAttachment>& a : _attachments) {
+    if (a) a->Release(*_solver);
+  }
+  if (elements > have) {
+    // New particles start on the second one (the first is usually held) and the solve
+    // spreads them along the rope.
+    const int next = have >= 1 ? _scratch[1] : first;
+    for (int k = 0; k < elements - have; ++k) {
+      // Copies: adding a particle may move the arrays.
+      const glm::vec3 at = sim.Positions()[next], velocity = sim.Velocities()[next];
+      const int p = sim.AddParticle(at, sim.InverseMasses()[next], sim.Radii()[next], sim.Phases()[next]);
+      sim.SetVelocity(p, velocity);
+      _scratch.insert(_scratch.begin() + 1, p);
+      _particles.push_back(p);
+    }
+    _scratchRest.assign(_scratch.size() - 1, restLength);
+    sim.SetChain(chain, _scratch, _scratchRest);
+  } else {
+    const int remove = have - elements;
+    _removed.assign(_scratch.begin() + 1, _scratch.begin() + 1 + remove);
+    _scratch.erase(_scratch.begin() + 1, _scratch.begin() + 1 + remove);
+    _scratchRest.assign(_scratch.size() - 1, restLength);
+    sim.SetChain(chain, _scratch, _scratchRest);
+    for (int p : _removed) {
+      for (int& g : _groups) {
+        if (g == p) g = first;
+      }
+      std::erase(_particles, p);
+      sim.RemoveParticle(p);
+    }
+  }
+  sim.SetMaxBending(chain, maxBending);
+  RecalculateRestLength();
+  // Exactly the length asked for (the element sum rounds).
+  if (length - others > 0.0f) _restLength = length;
+}
+
+void RopeActor::RegisterAttachment(ParticleAttachment& attachment) {
+  std::erase_if(_attachments, [](const Ref<ParticleAttachment>& a) { return !a; });
+  for (const Ref<ParticleAttachment>& a : _attachments) {
+    if (a.Get() == &attachment) return;
+  }
+  _attachments.emplace_back(&attachment);
+}
+
+void RopeActor::UnregisterAttachment(ParticleAttachment& attachment) {
+  std::erase_if(_attachments, [&](const Ref<ParticleAttachment>& a) { return !a || a.Get() == &attachment; });
+}
+
+void RopeActor::BeforeStep(ParticleSolver& solver) {
+  for (int c : _chains) solver.Simulation().SetMaxBending(c, maxBending);
+  for (const Ref<ParticleAttachment>& a : _attachments) {
+    if (a && a->IsLive()) a->Apply(*this, solver);
+  }
+}
+
+void RopeActor::AfterStep(ParticleSolver& solver) {
+  if (!std::isfinite(tearResistanceMultiplier)) return;
+  const float limit = tearResistanceMultiplier * kTearTension;
+  ParticleSimulation& sim = solver.Simulation();
+  for (int e = 0; e < ElementCount(); ++e) {
+    int chain = -1, local = -1;
+    const int global = GlobalElement(e, chain, local);
+    if (global >= 0 && sim.ElementTension(global) > limit) {
+      Tear(e);
+      return;  // one tear per step; numbering changed
+    }
+  }
+}
+
+}  // namespace airlift

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
+#include "engine/rope/particle_simulation.h"
+
+namespace airlift {
+
+template <class C>
+class TypeBuilder;
+class ParticleAttachment;
+class ParticleSolver;
+class RopeBlueprint;
+enum class ForceMode;
+
+// A rope in the ParticleSolver of its parent object: the particles and elements made from its
+// blueprint. Particle indices are the solver's (Particles(), Element()); positions are in
+// solver space. Element numbers run over the rope's chains in order (a torn rope has two).
+class RopeActor final : public Behaviour {
+ public:
+  ~RopeActor() override;
+
+  std::shared_ptr<RopeBlueprint> blueprint;
+  float maxBending = 0.05f;  // m, see ParticleSimulation::SetMaxBending
+  // An element tears when its tension exceeds this times kTearTension; infinity (the
+  // default) never tears.
+  float tearResistanceMultiplier = std::numeric_limits<float>::infinity();
+  static constexpr float kTearTension = 1000.0f;  // N
+
+  // Replaces the particles with the blueprint's (generated if it was not), placed by this
+  // object's transform.
+  void SetBlueprint(std::shared_ptr<RopeBlueprint> newBlueprint);
+  ParticleSolver* Solver() const;
+
+  const std::vector<int>& Particles() const { return _particles; }
+  int ParticleCount() const { return static_cast<int>(_particles.size()); }
+  glm::vec3 ParticlePosition(int particle) const;  // solver index, solver space
+  int ElementCount() const;
+  ParticleElement Element(int element) const;
+  // The particle of control point `group` (-1 for an unknown group).
+  int GroupParticle(int group) const;
+  int GroupCount() const { return static_cast<int>(_groups.size()); }
+
+  // Sum of the element rest lengths, m.
+  float RestLength() const;
+  // Rest length of the first chain (the whole rope until it tears), m.
+  float FirstChainLength() const;
+  // Recomputes the rest length from the elements (after they changed from outside).
+  void RecalculateRestLength();
+  // The current positions become the ones ResetParticles returns to.
+  void RecalculateRestPositions();
+  void ResetParticles();
+
+  // Splits the rope at `element`; false for an unknown element.
+  bool Tear(int element);
+  // On every particle of the rope.
+  void AddForce(const glm::vec3& force, ForceMode mode);
+  void MoveParticle(int particle, const glm::vec3& solverPosition);
+
+  // Makes the rope `length` m long by giving its first chain `elements` equal elements
+  // (the other chains of a torn rope keep theirs), adding or removing particles just after
+  // the first one (the rope's start keeps its particle). For RopeCursor.
+  void Resize(int elements, float length);
+
+  void RegisterAttachment(ParticleAttachment& attachment);
+  void UnregisterAttachment(ParticleAttachment& attachment);
+
+  // Called by the solver: attachments before a step, tearing after it.
+  void BeforeStep(ParticleSolver& solver);
+  void AfterStep(ParticleSolver& solver);
+
+  static void Describe(TypeBuilder<RopeActor>& t);
+
+ protected:
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  void Build();
+  void Clear();
+  int GlobalElement(int element, int& chain, int& local) const;
+
+  Ref<ParticleSolver> _solver;
+  std::vector<int> _chains;      // the solver chains of this rope, first the main one
+  std::vector<int> _particles;   // solver particle indices, chain by chain
+  std::vector<int> _groups;      // particle of each group
+  std::vector<Ref<ParticleAttachment>> _attachments;
+  float _restLength = 0.0f;
+  std::vector<int> _scratch;
+  std::vector<int> _removed;
+  std::vector<float> _scratchRest;
+};
+
+}  // namespace airlift

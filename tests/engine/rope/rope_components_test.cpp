@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_system.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/rope/collider_registry.h"
+#include "engine/rope/fixed_step_updater.h"
+#include "engine/rope/particle_attachment.h"
+#include "engine/rope/particle_solver.h"
+#include "engine/rope/rigid_body_adapter.h"
+#include "engine/rope/rope_actor.h"
+#include "engine/rope/rope_blueprint.h"
+#include "engine/rope/rope_collider.h"
+#include "engine/rope/rope_cursor.h"
+
+namespace airlift {
+namespace {
+
+RopeControlPoint Point(glm::vec3 position, float mass, int phase = 1) {
+  RopeControlPoint p;
+  p.position = position;
+  p.mass = mass;
+  p.phase = phase;
+  return p;
+}
+
+std::shared_ptr<RopeBlueprint> Blueprint(glm::vec3 from, glm::vec3 to, float mass, float thickness = 0.05f,
+                                         float resolution = 0.5f) {
+  auto b = std::make_shared<RopeBlueprint>();
+  b->resolution = resolution;
+  b->thickness = thickness;
+  b->AddControlPoint(Point(from, mass));
+  b->AddControlPoint(Point(to, mass));
+  b->ClearDefaultPoints();
+  b->Generate();
+  return b;
+}
+
+// A headless engine with physics, one scene, a solver object and a rope under it.
+struct RopeScene {
+  PhysicsSystem physicsSystem;  // outlives the engine, which calls it until its end
+  Engine engine;
+  Scene* scene = nullptr;
+  ParticleSolver* solver = nullptr;
+  RopeActor* rope = nullptr;
+  SceneObject* ropeObject = nullptr;
+
+  explicit RopeScene(bool coupled = true) {
+    engine.AddSystem(physicsSystem);
+    scene = &engine.Scenes().CreateScene("rope");
+    scene->Service<Physics>().autoSimulation = !coupled;
+    SceneObject& updater = scene->CreateObject("updater");
+    updater.AddComponent<FixedStepUpdater>();
+    SceneObject& solverObject = scene->CreateObject("solver");
+    solver = &solverObject.AddComponent<ParticleSolver>();
+    ropeObject = &scene->CreateObject("rope", &solverObject);
+  }
+  void MakeRope(std::shared_ptr<RopeBlueprint> blueprint) {
+    rope = &ropeObject->AddComponent<RopeActor>();
+    rope->SetBlueprint(std::move(blueprint));
+  }
+  ParticleAttachment& Attach(int group, Transform& target, AttachmentType type) {
+    auto& a = ropeObject->AddComponent<ParticleAttachment>();
+    a.particleGroup = group;
+    a.SetTarget(&target);
+    a.type = type;
+    return a;
+  }
+  void Step(int frames) {
+    for (int i = 0; i < frames; ++i) engine.Frame(1.0 / 60.0);
+  }
+  float LargestStretch() const {
+    float largest = 0.0f;
+    for (int e = 0; e < rope->ElementCount(); ++e) {
+      const ParticleElement el = rope->Element(e);
+      const float length = glm::length(rope->ParticlePosition(el.second) - rope->ParticlePosition(el.first));
+      largest = std::max(largest, length / el.restLength - 1.0f);
+    }
+    return largest;
+  }
+};
+
+TEST(RopeBlueprint, TwoPointsGiveAGroupAtEachEndAndThePathLength) {
+  const auto b = Blueprint({0, 0, 0}, {3, 4, 0}, 0.1f);
+  ASSERT_TRUE(b->Generated());
+  const RopeParticles& p = b->Particles();
+  ASSERT_EQ(p.groups.size(), 2u);
+  EXPECT_EQ(p.groups[0], 0);
+  EXPECT_EQ(p.groups[1], static_cast<int>(p.positions.size()) - 1);
+  EXPECT_NEAR(p.restLength, 5.0f, 1e-4f);
+  float sum = 0.0f;
+  for (float l : p.restLengths) sum += l;
+  EXPECT_NEAR(sum, 5.0f, 1e-4f);
+  // Spacing near the resolution's: 2 * 0.05 / 0.5 = 0.2 m.
+  EXPECT_NEAR(p.restLengths[0], 0.2f, 0.01f);
+}
+
+TEST(RopeBlueprint, TooFewPointsIsAnErrorNotACrash) {
+  RopeBlueprint b;
+  b.ClearDefaultPoints();
+  b.Generate();
+  EXPECT_FALSE(b.Generated());
+}
+
+TEST(ParticleAttachment, StaticAttachmentFollowsAMovingTransformExactly) {
+  RopeScene s;
+  s.MakeRope(Blueprint({0, 0, 0}, {0, -2, 0}, 0.1f));
+  SceneObject& anchor = s.scene->CreateObject("anchor");
+  s.Attach(0, anchor.GetTransform(), AttachmentType::Static);
+  for (int f = 0; f < 60; ++f) {
+    anchor.GetTransform().SetPosition({std::sin(f * 0.1f), 0.5f * f / 60.0f, 0});
+    s.Step(1);
+    const glm::vec3 particle = s.solver->ToWorld(s.rope->ParticlePosition(s.rope->GroupParticle(0)));
+    EXPECT_EQ(particle, anchor.GetTransform().Position()) << "frame " << f;
+  }
+}
+
+// A 10 kg body on a 5 m rope of 0.1 kg particles, coupled substep by substep.
+TEST(FixedStepUpdater, HeavyBodySettlesOnTheRopeWithoutStretchOrJitter) {
+  RopeScene s;
+  s.solver->damping = 0.5f;
+  s.MakeRope(Blueprint({0, 0, 0}, {0, -5, 0}, 0.1f, 0.05f, 1.0f));
+  SceneObject& anchor = s.scene->CreateObject("anchor");
+  SceneObject& box = s.scene->CreateObject("box");
+  box.GetTransform().SetPosition({0, -5.25f, 0});
+  auto& body = box.AddComponent<RigidBody>();
+  body.mass = 10.0f;
+  box.AddComponent<BoxCollider>().size = glm::vec3(0.5f);
+  SceneObject& hook = box.CreateChild("hook");
+  hook.GetTransform().SetLocalPosition({0, 0.25f, 0});
+  s.Attach(0, anchor.GetTransform(), AttachmentType::Static);
+  s.Attach(1, hook.GetTransform(), AttachmentType::Dynamic);
+  s.Step(240);
+  EXPECT_LE(s.LargestStretch(), 0.01f);
+  float fastest = 0.0f;
+  for (const glm::vec3& v : s.solver->Simulation().Velocities()) fastest = std::max(fastest, glm::length(v));
+  EXPECT_LT(fastest, 0.01f);
+  // The rope holds the body up (a free 10 kg body would have fallen 70 m) ...
+  EXPECT_NEAR(box.GetTransform().Position().y, -5.25f, 0.1f);
+  EXPECT_LT(glm::length(body.Velocity()), 0.01f);
+  // ... and the body pulls the rope taut: its end hangs straight below the anchor.
+  const glm::vec3 end = s.rope->ParticlePosition(s.rope->GroupParticle(1));
+  EXPECT_NEAR(end.y, -5.0f, 0.06f);
+}
+
+TEST(RopeCursor, ShortensAndLengthensKeepingAttachmentsAndSpacing) {
+  RopeScene s;
+  s.MakeRope(Blueprint({0, 0, 0}, {10, 0, 0}, 0.1f));
+  auto& cursor = s.ropeObject->AddComponent<RopeCursor>();
+  SceneObject& a = s.scene->CreateObject("a");
+  SceneObject& b = s.scene->CreateObject("b");
+  b.GetTransform().SetPosition({10, 0, 0});
+  s.Attach(0, a.GetTransform(), AttachmentType::Static);
+  s.Attach(1, b.GetTransform(), AttachmentType::Static);
+  const float spacing = s.rope->blueprint->Spacing();
+  auto check = [&] {
+    for (int e = 0; e < s.rope->ElementCount(); ++e) {
+      EXPECT_NEAR(s.rope->Element(e).restLength, spacing, spacing * 0.5f);
+    }
+    EXPECT_EQ(s.solver->ToWorld(s.rope->ParticlePosition(s.rope->GroupParticle(0))), a.GetTransform().Position());
+    EXPECT_EQ(s.solver->ToWorld(s.rope->ParticlePosition(s.rope->GroupParticle(1))), b.GetTransform().Position());
+  };
+  // 100 % of the current length per second, frame by frame.
+  while (s.rope->RestLength() > 1.0f) {
+    const float l = s.rope->RestLength();
+    cursor.ChangeLength(std::max(1.0f, l - l / 60.0f));
+    s.Step(1);
+    check();
+  }
+  EXPECT_FLOAT_EQ(s.rope->RestLength(), 1.0f);
+  while (s.rope->RestLength() < 10.0f) {
+    const float l = s.rope->RestLength();
+    cursor.ChangeLength(std::min(10.0f, l + l / 60.0f));
+    s.Step(1);
+    check();
+  }
+  EXPECT_FLOAT_EQ(s.rope->RestLength(), 10.0f);
+}
+
+struct PhaseCase {
+  const char* name;
+  int colliderPhase;
+  bool touches;
+};
+
+class RopeContactTest : public ::testing::TestWithParam<PhaseCase> {};
+
+TEST_P(RopeContactTest, ContactsNameTheRegistryIndexOncePerStep) {
+  RopeScene s;
+  s.MakeRope(Blueprint({-1, 1, 0}, {1, 1, 0}, 0.1f));
+  SceneObject& box = s.scene->CreateObject("box");
+  box.AddComponent<BoxCollider>().size = {4, 1, 4};
+  auto& rc = box.AddComponent<RopeCollider>();
+  rc.phase = GetParam().colliderPhase;
+  int events = 0;
+  bool touched = false, indexOk = true;
+  s.solver->AddCollisionListener([&](ParticleSolver&, std::span<const ParticleContact> contacts) {
+    ++events;
+    for (const ParticleContact& c : contacts) {
+      if (c.distance < 0.01f) touched = true;
+      indexOk = indexOk && c.collider == rc.Index() && ColliderRegistry::Instance().Owner(c.collider) == &rc;
+    }
+  });
+  s.Step(90);
+  EXPECT_EQ(events, 90);
+  EXPECT_EQ(touched, GetParam().touches);
+  EXPECT_TRUE(indexOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, RopeContactTest,
+                         ::testing::Values(PhaseCase{"OtherPhase", 0, true}, PhaseCase{"SamePhase", 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RopeActor, TearSplitsAndForcesMoveEveryParticle) {
+  RopeScene s;
+  s.MakeRope(Blueprint({0, 0, 0}, {4, 0, 0}, 0.1f));
+  const int elements = s.rope->ElementCount();
+  ASSERT_TRUE(s.rope->Tear(elements / 2));
+  EXPECT_EQ(s.rope->ElementCount(), elements);
+  EXPECT_EQ(s.solver->Simulation().ChainCount(), 2);
+  s.solver->gravity = glm::vec3(0.0f);
+  std::vector<glm::vec3> before;
+  for (int p : s.rope->Particles()) before.push_back(s.rope->ParticlePosition(p));
+  s.rope->AddForce({0, 0, 5}, ForceMode::Force);
+  s.Step(1);
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_GT(s.rope->ParticlePosition(s.rope->Particles()[i]).z, before[i].z) << i;
+  }
+}
+
+std::vector<glm::vec3> RunSwing() {
+  RopeScene s;
+  s.MakeRope(Blueprint({0, 0, 0}, {3, 0, 0}, 0.1f));
+  SceneObject& anchor = s.scene->CreateObject("anchor");
+  SceneObject& ball = s.scene->CreateObject("ball");
+  ball.GetTransform().SetPosition({3, 0, 0});
+  ball.AddComponent<RigidBody>().mass = 2.0f;
+  ball.AddComponent<BoxCollider>().size = glm::vec3(0.2f);
+  SceneObject& floor = s.scene->CreateObject("floor");
+  floor.GetTransform().SetPosition({0, -3.5f, 0});
+  floor.AddComponent<BoxCollider>().size = {10, 1, 10};
+  floor.AddComponent<RopeCollider>();
+  s.Attach(0, anchor.GetTransform(), AttachmentType::Static);
+  s.Attach(1, ball.GetTransform(), AttachmentType::Dynamic);
+  s.Step(120);
+  std::vector<glm::vec3> out;
+  for (int p : s.rope->Particles()) out.push_back(s.rope->ParticlePosition(p));
+  out.push_back(ball.GetTransform().Position());
+  return out;
+}
+
+TEST(FixedStepUpdater, TwoRunsOfARopeSceneAreBitIdentical) {
+  const auto a = RunSwing();
+  const auto b = RunSwing();
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(glm::vec3)), 0);
+}
+
+}  // namespace
+}  // namespace airlift
