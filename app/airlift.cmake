@@ -9,6 +9,13 @@ airlift_library(airlift_app_demo
     ${CMAKE_CURRENT_LIST_DIR}/demo/demo_listener.cpp
   DEPS airlift_engine_core airlift_reflect airlift_framework_di airlift_framework_signal airlift_game_feedback)
 
+# The rope sandbox's components (assets/scenes/sandbox.json).
+airlift_library(airlift_app_sandbox
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/sandbox/sandbox_controller.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sandbox/sandbox_rope.cpp
+  DEPS airlift_engine_core airlift_reflect airlift_input airlift_physics airlift_rope airlift_ui glm::glm)
+
 airlift_executable(airlift
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp
-  DEPS airlift_app_options airlift_app_demo airlift_runtime)
+  DEPS airlift_app_options airlift_app_demo airlift_app_sandbox airlift_runtime)

@@ -1,4 +1,5 @@
 // airlift: the game executable.
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -6,16 +7,31 @@
 #include "app/app_options.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/render/render_system.h"
 #include "engine/runtime/runtime.h"
 
 namespace {
 
+// Runs without --frames stop after a minute of game time when nobody can close a window.
+constexpr long kUnattendedFrames = 3600;
+
 int Run(const airlift::AppOptions& options) {
   airlift::RuntimeOptions runtimeOptions;
-  // Until the window exists every run is headless.
-  runtimeOptions.headless = true;
+  runtimeOptions.headless = options.headless;
+  runtimeOptions.window.gles = options.gles;
   if (options.dataDir) runtimeOptions.dataDir = *options.dataDir;
   airlift::Runtime runtime(runtimeOptions);
+  if (!options.headless && !runtime.GetWindow()) {
+    airlift::Log::Error("airlift: no window: " + runtime.StartupError() +
+                        " (run with --headless, or with SDL_VIDEODRIVER=offscreen for no display)");
+    return 1;
+  }
+  if (options.headless && options.screenshot) {
+    airlift::Log::Error("airlift: a headless run draws nothing, so no screenshot is written");
+  }
+  if (options.replay) {
+    airlift::Log::Error("airlift: replays need the level scenes; --replay is ignored in this build");
+  }
 
   bool started = false;
   if (options.scenePath) {
@@ -27,23 +43,42 @@ int Run(const airlift::AppOptions& options) {
     airlift::Log::Error("airlift: the scene could not be started");
     return 1;
   }
-  if (options.screenshot) {
-    airlift::Log::Error("airlift: this build has no renderer yet, so no screenshot is written");
-  }
-  if (options.replay) {
-    airlift::Log::Error("airlift: replays need the level scenes; --replay is ignored in this build");
-  }
 
   airlift::Engine& engine = runtime.GetEngine();
-  // Headless runs without --frames stop after a minute of game time rather than never.
-  const long frames = options.frames.value_or(3600);
+  airlift::Window* window = runtime.GetWindow();
+  const bool attended = window && !window->IsOffscreen();
+  const long frames = options.frames.value_or(attended ? -1 : kUnattendedFrames);
   long frame = 0;
-  while (frame < frames && !engine.QuitRequested()) {
-    engine.Frame();
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last = Clock::now();
+  while ((frames < 0 || frame < frames) && !engine.QuitRequested() && !(window && window->QuitRequested())) {
+    const Clock::time_point now = Clock::now();
+    // On a display Present paces frames to the target rate and the clock is real time (the
+    // engine clamps long gaps). Offscreen nobody watches: frames run as fast as they can and
+    // each advances 1/60 s, so `--frames 120` is two seconds of play, the same every run.
+    engine.Frame(attended ? std::chrono::duration<double>(now - last).count() : 1.0 / 60.0);
+    last = now;
     ++frame;
   }
-  std::printf("airlift: %ld frames of '%s'\n", frame, engine.ActiveScene() ? engine.ActiveScene()->Name().c_str() : "");
-  return 0;
+
+  int status = 0;
+  if (options.screenshot && !options.headless) {
+    std::string error;
+    if (runtime.GetRenderSystem() && runtime.GetRenderSystem()->SaveScreenshot(*options.screenshot, &error)) {
+      std::printf("airlift: screenshot written to %s\n", options.screenshot->c_str());
+    } else {
+      airlift::Log::Error("airlift: " + (error.empty() ? std::string("no frame was drawn") : error));
+      status = 1;
+    }
+  }
+  const airlift::Scene* scene = engine.ActiveScene();
+  std::printf("airlift: %ld frames of '%s'", frame, scene ? scene->Name().c_str() : "");
+  if (runtime.GetRenderSystem()) {
+    std::printf(" on %s, %d draw calls in the last frame", window->ContextDescription().c_str(),
+                runtime.GetRenderSystem()->DrawCalls());
+  }
+  std::printf("\n");
+  return status;
 }
 
 }  // namespace

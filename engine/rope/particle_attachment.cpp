@@ -14,7 +14,7 @@ static const TypeRegistration<ParticleAttachment> registration("ParticleAttachme
 void ParticleAttachment::Describe(TypeBuilder<ParticleAttachment>& t) {
   t.Field("target", &ParticleAttachment::target)
       .Field("particleGroup", &ParticleAttachment::particleGroup)
-      .Field("type", &ParticleAttachment::type);
+      .Field("attachmentType", &ParticleAttachment::type);  // "type" names the component itself
 }
 
 void ParticleAttachment::Awake() {
