@@ -16,6 +16,12 @@ airlift_library(airlift_app_sandbox
     ${CMAKE_CURRENT_LIST_DIR}/sandbox/sandbox_rope.cpp
   DEPS airlift_engine_core airlift_reflect airlift_input airlift_physics airlift_rope airlift_ui glm::glm)
 
+# Every library whose components a scene file may name; they register their types when loaded.
+set(AIRLIFT_SCENE_LIBRARIES
+  airlift_framework_di airlift_framework_levels airlift_framework_first_scene airlift_framework_analytics
+  airlift_framework_ads airlift_framework_settings airlift_framework_ui_progress airlift_framework_time_services
+  airlift_game_feedback)
+
 airlift_executable(airlift
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp
-  DEPS airlift_app_options airlift_app_demo airlift_app_sandbox airlift_runtime)
+  DEPS airlift_app_options airlift_app_demo airlift_app_sandbox airlift_runtime ${AIRLIFT_SCENE_LIBRARIES})

@@ -20,7 +20,7 @@ std::string AppUsage() {
          "  --frames N         stop after N frames\n"
          "  --screenshot FILE  write a PNG of the last frame\n"
          "  --data-dir DIR     where preferences and events are kept\n"
-         "  --replay FILE      play recorded input from FILE\n"
+         "  --replay FILE      play the input written in FILE (JSON lines: {\"frame\": 10, \"press\": [x, y]}, ...)\n"
          "  --gles             ask for an OpenGL ES 3.0 context\n"
          "  --help             show this text\n";
 }

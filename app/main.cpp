@@ -7,6 +7,7 @@
 #include "app/app_options.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
+#include "engine/input/input_replay.h"
 #include "engine/render/render_system.h"
 #include "engine/runtime/runtime.h"
 
@@ -16,7 +17,16 @@ namespace {
 constexpr long kUnattendedFrames = 3600;
 
 int Run(const airlift::AppOptions& options) {
+  airlift::InputReplay replay;
   airlift::RuntimeOptions runtimeOptions;
+  if (options.replay) {
+    std::vector<std::string> errors;
+    if (!replay.Load(*options.replay, errors)) {
+      for (const std::string& error : errors) airlift::Log::Error(error);
+      return 1;
+    }
+    runtimeOptions.input = &replay;
+  }
   runtimeOptions.headless = options.headless;
   runtimeOptions.window.gles = options.gles;
   if (options.dataDir) runtimeOptions.dataDir = *options.dataDir;
@@ -28,9 +38,6 @@ int Run(const airlift::AppOptions& options) {
   }
   if (options.headless && options.screenshot) {
     airlift::Log::Error("airlift: a headless run draws nothing, so no screenshot is written");
-  }
-  if (options.replay) {
-    airlift::Log::Error("airlift: replays need the level scenes; --replay is ignored in this build");
   }
 
   bool started = false;
@@ -47,7 +54,9 @@ int Run(const airlift::AppOptions& options) {
   airlift::Engine& engine = runtime.GetEngine();
   airlift::Window* window = runtime.GetWindow();
   const bool attended = window && !window->IsOffscreen();
-  const long frames = options.frames.value_or(attended ? -1 : kUnattendedFrames);
+  // A replay without --frames runs two seconds past its last event.
+  const long unattended = options.replay ? replay.LastFrame() + 120 : kUnattendedFrames;
+  const long frames = options.frames.value_or(attended ? -1 : unattended);
   long frame = 0;
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();

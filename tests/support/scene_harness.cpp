@@ -71,6 +71,12 @@ void SceneHarness::Release() {
   Step();
 }
 
+void SceneHarness::MoveTo(glm::vec2 position) {
+  _pointer = position;
+  _runtime->Script().MoveTo(position);
+  Step();
+}
+
 void SceneHarness::Tap(glm::vec2 position) {
   Press(position);
   Release();

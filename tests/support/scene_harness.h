@@ -54,6 +54,8 @@ class SceneHarness {
   void Press(glm::vec2 position);
   void Drag(glm::vec2 to, int frames = 10);
   void Release();
+  // Moves the pointer without pressing (one frame).
+  void MoveTo(glm::vec2 position);
   void Tap(glm::vec2 position);
   void Key(airlift::Key key);
 
