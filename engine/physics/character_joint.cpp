@@ -22,15 +22,15 @@ void CharacterJoint::Describe(TypeBuilder<CharacterJoint>& t) {
       .Field("swing2Limit", &CharacterJoint::swing2Limit);
 }
 
-JointSpec CharacterJoint::Spec() const {
-  JointSpec spec;
-  spec.primaryAxis = axis;
-  spec.secondaryAxis = swingAxis;
+JointLayout CharacterJoint::Layout() const {
+  JointLayout layout;
+  layout.primaryAxis = axis;
+  layout.secondaryAxis = swingAxis;
   const float swing1 = glm::radians(std::clamp(std::abs(swing1Limit), 0.0f, kMaxSwing));
   const float swing2 = glm::radians(std::clamp(std::abs(swing2Limit), 0.0f, 180.0f));
-  spec.angularLower = {glm::radians(std::min(lowTwistLimit, highTwistLimit)), -swing1, -swing2};
-  spec.angularUpper = {glm::radians(std::max(lowTwistLimit, highTwistLimit)), swing1, swing2};
-  return spec;
+  layout.angularLower = {glm::radians(std::min(lowTwistLimit, highTwistLimit)), -swing1, -swing2};
+  layout.angularUpper = {glm::radians(std::max(lowTwistLimit, highTwistLimit)), swing1, swing2};
+  return layout;
 }
 
 }  // namespace airlift

@@ -15,7 +15,7 @@ class CharacterJoint final : public Joint {
   float swing1Limit = 40.0f;
   float swing2Limit = 40.0f;
 
-  JointSpec Spec() const override;
+  JointLayout Layout() const override;
   static void Describe(TypeBuilder<CharacterJoint>& t);
 };
 

@@ -36,21 +36,21 @@ void ConfigurableJoint::Describe(TypeBuilder<ConfigurableJoint>& t) {
       .Field("angularZLimit", &ConfigurableJoint::angularZLimit);
 }
 
-JointSpec ConfigurableJoint::Spec() const {
-  JointSpec spec;
-  spec.primaryAxis = axis;
-  spec.secondaryAxis = secondaryAxis;
+JointLayout ConfigurableJoint::Layout() const {
+  JointLayout layout;
+  layout.primaryAxis = axis;
+  layout.secondaryAxis = secondaryAxis;
   const float l = std::abs(linearLimit);
-  SetAxis(xMotion, -l, l, spec.linearLower.x, spec.linearUpper.x);
-  SetAxis(yMotion, -l, l, spec.linearLower.y, spec.linearUpper.y);
-  SetAxis(zMotion, -l, l, spec.linearLower.z, spec.linearUpper.z);
+  SetAxis(xMotion, -l, l, layout.linearLower.x, layout.linearUpper.x);
+  SetAxis(yMotion, -l, l, layout.linearLower.y, layout.linearUpper.y);
+  SetAxis(zMotion, -l, l, layout.linearLower.z, layout.linearUpper.z);
   const float ay = glm::radians(std::clamp(std::abs(angularYLimit), 0.0f, 89.0f));
   const float az = glm::radians(std::clamp(std::abs(angularZLimit), 0.0f, 180.0f));
-  SetAxis(angularXMotion, glm::radians(lowAngularXLimit), glm::radians(highAngularXLimit), spec.angularLower.x,
-          spec.angularUpper.x);
-  SetAxis(angularYMotion, -ay, ay, spec.angularLower.y, spec.angularUpper.y);
-  SetAxis(angularZMotion, -az, az, spec.angularLower.z, spec.angularUpper.z);
-  return spec;
+  SetAxis(angularXMotion, glm::radians(lowAngularXLimit), glm::radians(highAngularXLimit), layout.angularLower.x,
+          layout.angularUpper.x);
+  SetAxis(angularYMotion, -ay, ay, layout.angularLower.y, layout.angularUpper.y);
+  SetAxis(angularZMotion, -az, az, layout.angularLower.z, layout.angularUpper.z);
+  return layout;
 }
 
 }  // namespace airlift

@@ -27,7 +27,7 @@ class ConfigurableJoint final : public Joint {
   float angularYLimit = 0.0f;
   float angularZLimit = 0.0f;
 
-  JointSpec Spec() const override;
+  JointLayout Layout() const override;
   static void Describe(TypeBuilder<ConfigurableJoint>& t);
 };
 

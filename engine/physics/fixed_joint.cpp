@@ -9,10 +9,10 @@ const TypeRegistration<FixedJoint> registration("FixedJoint");
 
 void FixedJoint::Describe(TypeBuilder<FixedJoint>& t) { t.Base<Joint>(); }
 
-JointSpec FixedJoint::Spec() const {
-  JointSpec spec;  // every axis locked
-  spec.primaryAxis = axis;
-  return spec;
+JointLayout FixedJoint::Layout() const {
+  JointLayout layout;  // every axis locked
+  layout.primaryAxis = axis;
+  return layout;
 }
 
 }  // namespace airlift

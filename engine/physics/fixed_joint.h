@@ -7,7 +7,7 @@ namespace airlift {
 // Holds the two bodies in their relative pose.
 class FixedJoint final : public Joint {
  public:
-  JointSpec Spec() const override;
+  JointLayout Layout() const override;
   static void Describe(TypeBuilder<FixedJoint>& t);
 };
 

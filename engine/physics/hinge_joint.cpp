@@ -59,17 +59,17 @@ void HingeJoint::Describe(TypeBuilder<HingeJoint>& t) {
       .Field("motor", &HingeJoint::motor);
 }
 
-JointSpec HingeJoint::Spec() const {
-  JointSpec spec;
-  spec.kind = JointSpec::Kind::Hinge;
-  spec.primaryAxis = axis;
-  spec.useLimits = useLimits;
-  spec.lowerAngle = glm::radians(std::min(limits.min, limits.max));
-  spec.upperAngle = glm::radians(std::max(limits.min, limits.max));
-  spec.useMotor = useMotor && !(motor.freeSpin && motor.targetVelocity == 0.0f);
-  spec.motorVelocity = glm::radians(motor.targetVelocity);
-  spec.motorTorque = motor.force;
-  return spec;
+JointLayout HingeJoint::Layout() const {
+  JointLayout layout;
+  layout.kind = JointLayout::Kind::Hinge;
+  layout.primaryAxis = axis;
+  layout.useLimits = useLimits;
+  layout.lowerAngle = glm::radians(std::min(limits.min, limits.max));
+  layout.upperAngle = glm::radians(std::max(limits.min, limits.max));
+  layout.useMotor = useMotor && !(motor.freeSpin && motor.targetVelocity == 0.0f);
+  layout.motorVelocity = glm::radians(motor.targetVelocity);
+  layout.motorTorque = motor.force;
+  return layout;
 }
 
 float HingeJoint::Angle() const {

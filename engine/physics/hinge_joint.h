@@ -30,7 +30,7 @@ class HingeJoint final : public Joint {
   // Current angle about the axis, degrees, from the pose the joint was built in.
   float Angle() const;
 
-  JointSpec Spec() const override;
+  JointLayout Layout() const override;
   static void Describe(TypeBuilder<HingeJoint>& t);
 };
 

@@ -17,9 +17,9 @@ class Physics;
 struct JointNative;
 
 // What a joint asks of the solver, in the joint frame: x along the joint's primary axis, y
-// along its secondary axis (made perpendicular), z = x cross y. Equal to the spec it was
+// along its secondary axis (made perpendicular), z = x cross y. Equal to the layout it was
 // built from means nothing to rebuild.
-struct JointSpec {
+struct JointLayout {
   enum class Kind { Hinge, SixDof };
   Kind kind = Kind::SixDof;
   glm::vec3 primaryAxis{1.0f, 0.0f, 0.0f};    // own object's local space
@@ -36,7 +36,7 @@ struct JointSpec {
   float motorVelocity = 0.0f;  // rad/s
   float motorTorque = 0.0f;    // N m, the most the motor may apply
 
-  bool operator==(const JointSpec&) const = default;
+  bool operator==(const JointLayout&) const = default;
 };
 
 // Base of the joints. A joint ties the body on its own object to `connectedBody`, or to the
@@ -67,7 +67,7 @@ class Joint : public Component {
   glm::vec3 CurrentForce() const;
   glm::vec3 CurrentTorque() const;
 
-  virtual JointSpec Spec() const = 0;
+  virtual JointLayout Layout() const = 0;
 
   static void Describe(TypeBuilder<Joint>& t);
 

@@ -84,7 +84,7 @@ struct BodyNative {
 
 struct JointNative {
   std::unique_ptr<btTypedConstraint> constraint;
-  JointSpec builtSpec;
+  JointLayout builtSpec;
   RigidBody* builtBody = nullptr;
   RigidBody* builtConnected = nullptr;
   uint32_t builtGeneration = 0;

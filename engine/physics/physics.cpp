@@ -540,12 +540,12 @@ void Physics::RebuildJoint(Joint& j) {
   RigidBody* connected = j.connectedBody.Get();
   if (connected && (connected == own || !connected->_physics || !connected->_native->inWorld)) connected = nullptr;
   DestroyConstraint(j);
-  const JointSpec spec = j.Spec();
+  const JointLayout layout = j.Layout();
   const Transform& ownT = own->GetTransform();
   const glm::quat ownRot = ownT.Rotation();
-  glm::vec3 x = ownRot * spec.primaryAxis;
+  glm::vec3 x = ownRot * layout.primaryAxis;
   x = glm::length(x) > 1e-6f ? glm::normalize(x) : glm::vec3(1, 0, 0);
-  glm::vec3 y = ownRot * spec.secondaryAxis;
+  glm::vec3 y = ownRot * layout.secondaryAxis;
   y -= x * glm::dot(x, y);
   if (glm::length(y) < 1e-6f) y = std::abs(x.y) < 0.9f ? glm::vec3(0, 1, 0) - x * x.y : glm::vec3(1, 0, 0) - x * x.x;
   y = glm::normalize(y);
@@ -578,19 +578,19 @@ void Physics::RebuildJoint(Joint& j) {
   btTransform frameA = rbA.getWorldTransform().inverse() * ToBt(anchorWorld, frameRot);
 
   const float step = _scene.GetEngine().GetTime().FixedDeltaTime();
-  if (spec.kind == JointSpec::Kind::Hinge) {
+  if (layout.kind == JointLayout::Kind::Hinge) {
     // Bullet turns hinges about the frame's z: turn the frame so that its z is our x.
     const btTransform turn(btQuaternion(btVector3(0, 1, 0), SIMD_HALF_PI));
     auto hinge = std::make_unique<btHingeConstraint>(rbA, *rbB, frameA * turn, frameB * turn, false);
-    if (spec.useLimits) hinge->setLimit(spec.lowerAngle, spec.upperAngle);
-    if (spec.useMotor) hinge->enableAngularMotor(true, spec.motorVelocity, spec.motorTorque * step);
+    if (layout.useLimits) hinge->setLimit(layout.lowerAngle, layout.upperAngle);
+    if (layout.useMotor) hinge->enableAngularMotor(true, layout.motorVelocity, layout.motorTorque * step);
     n.constraint = std::move(hinge);
   } else {
     auto dof = std::make_unique<btGeneric6DofSpring2Constraint>(rbA, *rbB, frameA, frameB, RO_XYZ);
-    dof->setLinearLowerLimit(ToBt(spec.linearLower));
-    dof->setLinearUpperLimit(ToBt(spec.linearUpper));
-    dof->setAngularLowerLimit(ToBt(spec.angularLower));
-    dof->setAngularUpperLimit(ToBt(spec.angularUpper));
+    dof->setLinearLowerLimit(ToBt(layout.linearLower));
+    dof->setLinearUpperLimit(ToBt(layout.linearUpper));
+    dof->setAngularLowerLimit(ToBt(layout.angularLower));
+    dof->setAngularUpperLimit(ToBt(layout.angularUpper));
     n.constraint = std::move(dof);
   }
   n.constraint->setJointFeedback(&n.feedback);
@@ -599,7 +599,7 @@ void Physics::RebuildJoint(Joint& j) {
   rbA.activate(true);
   if (connected) rbB->activate(true);
 
-  n.builtSpec = spec;
+  n.builtSpec = layout;
   n.builtBody = own;
   n.builtConnected = connected;
   n.builtGeneration = own->_native->generation;
@@ -630,7 +630,7 @@ void Physics::SyncJoints() {
                       n.builtConnectedGeneration == (connected ? connected->_native->generation : 0) &&
                       n.builtAnchor == j->anchor && n.builtConnectedAnchor == j->connectedAnchor &&
                       n.builtAutoConfigure == j->autoConfigureConnectedAnchor &&
-                      n.builtCollision == j->enableCollision && n.builtSpec == j->Spec();
+                      n.builtCollision == j->enableCollision && n.builtSpec == j->Layout();
     if (!same) RebuildJoint(*j);
   }
 }

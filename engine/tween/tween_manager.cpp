@@ -24,7 +24,7 @@ glm::quat Nearer(const glm::quat& from, const glm::quat& to) { return glm::dot(f
 TweenManager::TweenManager(Scene&) {}
 TweenManager::~TweenManager() = default;
 
-Tween TweenManager::Start(Spec spec) {
+Tween TweenManager::Start(TweenSetup setup) {
   uint32_t index;
   if (!_free.empty()) {
     index = _free.back();
@@ -40,14 +40,14 @@ Tween TweenManager::Start(Spec spec) {
   r = Record{};
   r.generation = generation;
   r.alive = true;
-  r.property = spec.property;
-  r.duration = std::max(0.0f, spec.duration);
-  r.target.Reset(spec.target);
-  r.linked = spec.target != nullptr;
-  r.from = spec.from;
-  r.to = spec.to;
-  r.toRotation = glm::normalize(spec.toRotation);
-  r.setter = std::move(spec.setter);
+  r.property = setup.property;
+  r.duration = std::max(0.0f, setup.duration);
+  r.target.Reset(setup.target);
+  r.linked = setup.target != nullptr;
+  r.from = setup.from;
+  r.to = setup.to;
+  r.toRotation = glm::normalize(setup.toRotation);
+  r.setter = std::move(setup.setter);
   _active.push_back(index);
   return Tween(*this, index, generation);
 }

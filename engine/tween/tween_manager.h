@@ -38,7 +38,7 @@ class TweenManager final : public SceneService, public Object {
 
   // Start values: `to` holds the end value in its first components (a vec3, a colour as
   // r, g, b, a, an alpha or value in x); rotations use toRotation.
-  struct Spec {
+  struct TweenSetup {
     TweenProperty property = TweenProperty::Value;
     // The transform or component driven; for value tweens, an optional link.
     Object* target = nullptr;
@@ -48,7 +48,7 @@ class TweenManager final : public SceneService, public Object {
     glm::quat toRotation{1.0f, 0.0f, 0.0f, 0.0f};
     std::function<void(float)> setter;
   };
-  Tween Start(Spec spec);
+  Tween Start(TweenSetup setup);
 
   // Seconds of this frame: scaled for ordinary tweens, unscaled for real-time ones.
   void Advance(float scaledDelta, float unscaledDelta);

@@ -17,13 +17,13 @@ Tween StartOn(Component& target, TweenProperty property, float seconds, const gl
     Log::Error(target.Name() + ": tween on an object outside any scene");
     return {};
   }
-  TweenManager::Spec spec;
-  spec.property = property;
-  spec.target = &target;
-  spec.duration = seconds;
-  spec.to = to;
-  spec.toRotation = toRotation;
-  return scene->Service<TweenManager>().Start(std::move(spec));
+  TweenManager::TweenSetup setup;
+  setup.property = property;
+  setup.target = &target;
+  setup.duration = seconds;
+  setup.to = to;
+  setup.toRotation = toRotation;
+  return scene->Service<TweenManager>().Start(std::move(setup));
 }
 
 }  // namespace
@@ -78,13 +78,13 @@ Tween Tweens::Fade(Component& component, float alpha, float seconds) {
 }
 
 Tween Tweens::Value(Scene& scene, float from, float to, float seconds, std::function<void(float)> setter) {
-  TweenManager::Spec spec;
-  spec.property = TweenProperty::Value;
-  spec.duration = seconds;
-  spec.from = glm::vec4(from, 0.0f, 0.0f, 0.0f);
-  spec.to = glm::vec4(to, 0.0f, 0.0f, 0.0f);
-  spec.setter = std::move(setter);
-  return scene.Service<TweenManager>().Start(std::move(spec));
+  TweenManager::TweenSetup setup;
+  setup.property = TweenProperty::Value;
+  setup.duration = seconds;
+  setup.from = glm::vec4(from, 0.0f, 0.0f, 0.0f);
+  setup.to = glm::vec4(to, 0.0f, 0.0f, 0.0f);
+  setup.setter = std::move(setter);
+  return scene.Service<TweenManager>().Start(std::move(setup));
 }
 
 int Tweens::Kill(Component& target, bool complete) {
