@@ -1,20 +1,8 @@
 #include "tests/support/scene_harness.h"
 
-#include <cstdlib>
-#include <stdexcept>
 
 namespace airlift::testing {
-namespace {
-
-std::filesystem::path MakeTemporaryDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "airlift-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
-  return pattern;
-}
-
-}  // namespace
-
-SceneHarness::SceneHarness(HarnessOptions options) : _dataDir(MakeTemporaryDirectory()) {
+SceneHarness::SceneHarness(HarnessOptions options) : _dataDir(_dataFolder.Path()) {
   RuntimeOptions runtimeOptions;
   runtimeOptions.headless = true;
   runtimeOptions.assetsRoot = options.assetsRoot;
@@ -23,11 +11,7 @@ SceneHarness::SceneHarness(HarnessOptions options) : _dataDir(MakeTemporaryDirec
   _runtime = std::make_unique<Runtime>(runtimeOptions);
 }
 
-SceneHarness::~SceneHarness() {
-  _runtime.reset();
-  std::error_code ec;
-  std::filesystem::remove_all(_dataDir, ec);
-}
+SceneHarness::~SceneHarness() { _runtime.reset(); }
 
 bool SceneHarness::Load(const std::string& path) { return _runtime->StartScene(path); }
 bool SceneHarness::Load(int buildIndex) { return _runtime->StartScene(buildIndex); }

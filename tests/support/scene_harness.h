@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/runtime/runtime.h"
+#include "tests/support/temp_folder.h"
 
 namespace airlift::testing {
 
@@ -71,6 +72,7 @@ class SceneHarness {
 
  private:
   LogCapture _log;
+  TempFolder _dataFolder;
   std::filesystem::path _dataDir;
   std::unique_ptr<Runtime> _runtime;
   glm::vec2 _pointer{0.0f};

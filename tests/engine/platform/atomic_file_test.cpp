@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "tests/engine/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace airlift {
 namespace {
 
-using test::TempFolder;
+using airlift::testing::TempFolder;
 
 std::string Contents(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

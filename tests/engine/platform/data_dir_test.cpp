@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace airlift {
 namespace {
 
-using test::TempFolder;
+using airlift::testing::TempFolder;
 
 // Sets variables for one scope and puts the previous values back afterwards.
 class EnvironmentGuard {

@@ -9,7 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/detached_process.h"
-#include "tests/engine/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace airlift {
 namespace {
@@ -105,14 +105,14 @@ bool WaitForFile(const std::filesystem::path& path) {
 }
 
 TEST(SpawnDetached, GivesEachArgumentAsItIsAndLeavesNoChild) {
-  test::TempFolder folder;
+  airlift::testing::TempFolder folder;
   // Would make other files if anything split or expanded it.
   const std::string name = "a b;touch evil $(touch evil2) `touch evil3` 'q'";
   const std::filesystem::path target = folder.Path() / name;
   std::string error;
   ASSERT_TRUE(SpawnDetached({"touch", target.string()}, &error)) << error;
   ASSERT_TRUE(WaitForFile(target));
-  EXPECT_EQ(test::TempFolder::Names(folder.Path()), std::set<std::string>{name});
+  EXPECT_EQ(airlift::testing::TempFolder::Names(folder.Path()), std::set<std::string>{name});
   // The intermediate child has been reaped and the program is not ours to wait for.
   errno = 0;
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
@@ -120,7 +120,7 @@ TEST(SpawnDetached, GivesEachArgumentAsItIsAndLeavesNoChild) {
 }
 
 TEST(SpawnDetached, ReportsAProgramThatCannotRun) {
-  test::TempFolder folder;
+  airlift::testing::TempFolder folder;
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"airlift-no-such-program-here"},

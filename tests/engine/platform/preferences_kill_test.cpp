@@ -12,12 +12,12 @@
 
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/preferences.h"
-#include "tests/engine/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace airlift {
 namespace {
 
-using test::TempFolder;
+using airlift::testing::TempFolder;
 
 // Texts of varying length, so that a short file could not pass for a whole one.
 std::string TextFor(std::int64_t counter) {

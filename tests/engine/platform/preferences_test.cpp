@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "tests/engine/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace airlift {
 namespace {
 
-using test::TempFolder;
+using airlift::testing::TempFolder;
 
 std::string Contents(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -199,7 +199,7 @@ struct DamagedCase {
 
 void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
 
-class PreferencesDamagedTest : public testing::TestWithParam<DamagedCase> {};
+class PreferencesDamagedTest : public ::testing::TestWithParam<DamagedCase> {};
 
 TEST_P(PreferencesDamagedTest, SetsTheFileAsideAndStartsFromDefaults) {
   const DamagedCase& c = GetParam();
@@ -234,7 +234,7 @@ TEST_P(PreferencesDamagedTest, SetsTheFileAsideAndStartsFromDefaults) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PreferencesDamagedTest,
-    testing::Values(
+    ::testing::Values(
         DamagedCase{"garbage", "\x01\xfe garbage\n\x7f", "parse error"}, DamagedCase{"empty", "", "parse error"},
         DamagedCase{"truncated", "{\n  \"floats\": {},\n  \"ints\": {\n    \"Money\": 12", "parse error"},
         DamagedCase{"array", "[1, 2, 3]", "expected an object at the top, found an array"},
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"key in two kinds", R"({"ints": {"k": 1}, "strings": {"k": "x"}})", "another kind"},
         DamagedCase{"unknown section", R"({"ints": {}, "bools": {}})", "unexpected member \"bools\""},
         DamagedCase{"key with a line break", "{\"ints\": {\"a\\nb\": null}}", "ints[\"a\\nb\"]"}),
-    [](const testing::TestParamInfo<DamagedCase>& info) {
+    [](const ::testing::TestParamInfo<DamagedCase>& info) {
       std::string name = info.param.name;
       for (char& ch : name) {
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
@@ -300,7 +300,7 @@ struct UnwritableCase {
 
 void PrintTo(const UnwritableCase& c, std::ostream* out) { *out << c.name; }
 
-class PreferencesUnwritableTest : public testing::TestWithParam<UnwritableCase> {};
+class PreferencesUnwritableTest : public ::testing::TestWithParam<UnwritableCase> {};
 
 TEST_P(PreferencesUnwritableTest, KeepsValuesInMemoryAndWarnsOncePerKind) {
   const UnwritableCase& c = GetParam();
@@ -340,7 +340,7 @@ TEST_P(PreferencesUnwritableTest, KeepsValuesInMemoryAndWarnsOncePerKind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PreferencesUnwritableTest,
-    testing::Values(UnwritableCase{"read_only_folder", [](const std::filesystem::path& root) { return root; },
+    ::testing::Values(UnwritableCase{"read_only_folder", [](const std::filesystem::path& root) { return root; },
                                    [](const std::filesystem::path& dir) { ::chmod(dir.c_str(), 0555); },
                                    [](const std::filesystem::path& dir) { ::chmod(dir.c_str(), 0755); }},
                     UnwritableCase{"folder_removed_while_open",
@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      return root / "file" / "data";
                                    },
                                    [](const std::filesystem::path&) {}, nullptr}),
-    [](const testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace airlift

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "tests/engine/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace airlift {
 namespace {
@@ -35,7 +35,7 @@ Json Parse(const std::string& line) {
 }
 
 TEST(PublisherKit, EachCallIsOneJsonLineAndOneEventInMemory) {
-  test::TempFolder folder;
+  airlift::testing::TempFolder folder;
   PublisherKit kit(folder.Path());
   kit.LevelStarted(1);
   kit.LevelRestart(1);
@@ -75,7 +75,7 @@ TEST(PublisherKit, EachCallIsOneJsonLineAndOneEventInMemory) {
 }
 
 TEST(PublisherKit, AppendsToTheFileOfEarlierRunsAsThePlayersOwnFile) {
-  test::TempFolder folder;
+  airlift::testing::TempFolder folder;
   { PublisherKit(folder.Path()).LevelStarted(1); }
   {
     PublisherKit kit(folder.Path());
@@ -92,7 +92,7 @@ TEST(PublisherKit, AppendsToTheFileOfEarlierRunsAsThePlayersOwnFile) {
 }
 
 TEST(PublisherKit, ClosesALineThatAKilledRunLeftOpen) {
-  test::TempFolder folder;
+  airlift::testing::TempFolder folder;
   const auto path = folder.Path() / "events.jsonl";
   std::ofstream(path, std::ios::binary) << "{\"event\":\"level_started\",\"level\":1}\n{\"event\":\"lev";
   {
@@ -110,7 +110,7 @@ TEST(PublisherKit, ClosesALineThatAKilledRunLeftOpen) {
 }
 
 TEST(PublisherKit, KeepsEventsWhileTheFolderIsMissingAndWritesThemLater) {
-  test::TempFolder folder;
+  airlift::testing::TempFolder folder;
   const auto dir = folder.Path() / "later";
   LogCapture log;
   PublisherKit kit(dir);

@@ -17,13 +17,13 @@
 #include "framework/savable/disk_file_interface.h"
 #include "framework/savable/savable_api.h"
 #include "framework/savable/savable_file_format.h"
-#include "tests/framework/savable/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace Template::Scripts::Savable {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using test::TempFolder;
+using airlift::testing::TempFolder;
 
 Bytes FileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

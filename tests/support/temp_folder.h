@@ -8,13 +8,13 @@
 #include <string>
 #include <system_error>
 
-namespace Template::Scripts::Savable::test {
+namespace airlift::testing {
 
-// A fresh folder under the system's temporary folder, removed with its content.
+// A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "airlift-savable-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "airlift-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     _path = pattern;
   }
@@ -33,10 +33,12 @@ class TempFolder {
 
   const std::filesystem::path& Path() const { return _path; }
 
-  std::set<std::string> Names() const {
+  // Names of the entries directly inside this folder, or inside `folder`.
+  std::set<std::string> Names() const { return Names(_path); }
+  static std::set<std::string> Names(const std::filesystem::path& folder) {
     std::set<std::string> names;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(_path, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
       names.insert(entry.path().filename().string());
     }
     return names;
@@ -46,4 +48,4 @@ class TempFolder {
   std::filesystem::path _path;
 };
 
-}  // namespace Template::Scripts::Savable::test
+}  // namespace airlift::testing
