@@ -7,7 +7,8 @@ airlift_library(airlift_app_demo
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/demo/demo_beacon.cpp
     ${CMAKE_CURRENT_LIST_DIR}/demo/demo_listener.cpp
-  DEPS airlift_engine_core airlift_reflect airlift_framework_di airlift_framework_signal airlift_game_feedback)
+  DEPS airlift_engine_core airlift_reflect airlift_tween airlift_ui airlift_framework_di airlift_framework_signal
+    airlift_game_feedback)
 
 # The rope sandbox's components (assets/scenes/sandbox.json).
 airlift_library(airlift_app_sandbox

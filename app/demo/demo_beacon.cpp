@@ -3,6 +3,8 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/transform.h"
+#include "engine/tween/tweens.h"
 #include "engine/reflect/type_registry.h"
 #include "framework/signal/signal_bus.h"
 #include "framework/signal/structs.h"
@@ -22,6 +24,10 @@ airlift::Routine DemoBeacon::Pulse() {
   for (int i = 1; i <= pulses; ++i) {
     co_await airlift::WaitSeconds{interval};
     airlift::Log::Info("demo: pulse " + std::to_string(i) + " of " + std::to_string(pulses));
+    airlift::Transform& transform = GetTransform();
+    const glm::vec3 rest = transform.LocalScale();
+    transform.SetLocalScale(rest * 1.35f);
+    airlift::Tweens::Scale(transform, rest, interval * 0.8f).SetEase(airlift::Ease::OutQuad);
     if (_signalBus) _signalBus->Fire(Structs::OnPlayLevel{});
   }
   if (_signalBus) _signalBus->Fire(Structs::OnFinishGame{nullptr, true, pulses});

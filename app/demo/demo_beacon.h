@@ -13,8 +13,8 @@ class TypeBuilder;
 }
 
 // The start-up demo's heart: after injection it pulses the level-play signal every `interval`
-// seconds, `pulses` times, then announces the end. It stands in for a level until the game's
-// scenes exist.
+// seconds, `pulses` times, then announces the end; its object swells and settles with each
+// pulse. It stands in for a level until the game's scenes exist.
 class DemoBeacon final : public airlift::Behaviour, public Template::Scripts::DI::IInject {
  public:
   float interval = 0.5f;

@@ -13,10 +13,11 @@ class SignalBus;
 namespace airlift {
 template <class C>
 class TypeBuilder;
+class TextLabel;
 }
 
-// Listens to the demo's signals and says what it heard; on the finish it ends the run a
-// moment later.
+// Listens to the demo's signals and says what it heard, in the log and on its label when it
+// has one; on the finish it ends the run a moment later.
 class DemoListener final : public airlift::Behaviour, public Template::Scripts::DI::IInject {
  public:
   std::string label = "listener";
@@ -31,6 +32,9 @@ class DemoListener final : public airlift::Behaviour, public Template::Scripts::
   void OnPlay(Template::Scripts::Signal::Structs::OnPlayLevel signal);
   void OnFinish(Template::Scripts::Signal::Structs::OnFinishGame signal);
 
+  void Show(const std::string& text);
+
   airlift::Ref<Template::Scripts::Signal::SignalBus> _signalBus;
+  airlift::Ref<airlift::TextLabel> _display;
   int _heard = 0;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/ui/text_label.h"
 #include "framework/signal/structs.h"
 #include "tests/support/scene_harness.h"
 #include "tests/support/signal_recorder.h"
@@ -25,6 +26,10 @@ TEST(DemoScene, SceneZeroWiresItsComponentsAndRunsToItsEnd) {
   EXPECT_TRUE(finishes.received[0].Finished);
   EXPECT_TRUE(game.Log().Contains("demo: the first listener heard 4 pulses, then the finish (won)"));
   EXPECT_TRUE(game.Log().Contains("demo: the second listener heard 4 pulses"));
+  auto* text = game.Find("Canvas/First Text")->GetComponent<TextLabel>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text, "the first listener: 4 pulses, then the finish");
+  for (const auto& line : game.Log().Lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
   // 4 pulses of 0.5 s, then a quarter second before the first listener ends the run.
   EXPECT_NEAR(game.GetEngine().GetTime().CurrentTime(), 2.25, 0.05);
 }
