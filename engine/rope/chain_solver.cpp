@@ -3,29 +3,117 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-
-#include "engine/rope/float4.h"
+#include <cstring>
 
 namespace airlift {
 
 namespace {
 
-// Packed arrays hold the chain's particles 0..m and, shifted by one, its elements
-// 1..m (index 0 and everything past the end are neutral padding), so that every lane
-// loop runs over whole lanes and reads one lane beyond without a tail case.
+// Packed arrays cover the chain's particles 0..m and, shifted, its elements; entries
+// past the end are neutral padding, so that every lane loop runs over whole lanes and
+// reads one lane beyond without a tail case.
 size_t PackedSize(int elements) { return (static_cast<size_t>(elements) + 4) / 4 * 4 + 12; }
+
+// Below this pivot both ends of an element are immovable; its impulse stays zero.
+constexpr double kTinyPivot = 1e-15;
+
+// Prepare looks for bent particles chunk by chunk (a power of two, whole lanes).
+constexpr int kBendChunk = 32;
+
+// The sweep carries determinants, which grow or shrink by a pivot per row; rescaling
+// this often keeps them within double's range for pivots from 1e-15 to 1e30.
+constexpr int kRescaleRows = 8;
+
+// Whether particles j..j+3 are consecutive slots, so that they load as whole lanes.
+bool Consecutive(const int* particles, int j) {
+  const int* p = particles + j;
+  return ((p[1] - p[0] - 1) | (p[2] - p[0] - 2) | (p[3] - p[0] - 3)) == 0;
+}
+
+// Whether the whole chain is one run of consecutive slots (the usual case), which
+// spares the check per lane block.
+bool AllConsecutive(const int* particles, int count) {
+  const Int4 steps{0, 1, 2, 3};
+  Int4 off{};
+  int j = 0;
+  for (; j + 4 <= count; j += 4) {
+    Int4 ids;
+    std::memcpy(&ids, particles + j, sizeof ids);
+    off |= ids - (steps + (particles[0] + j));
+  }
+  int rest = off[0] | off[1] | off[2] | off[3];
+  for (; j < count; ++j) rest |= particles[j] - (particles[0] + j);
+  return rest == 0;
+}
+
+// Particles j..j+3 of the chain into lanes. Past its end the chain continues as a
+// straight line of unit elements with fixed particles, so that padded lanes stay
+// neutral.
+template <typename Chain>
+[[gnu::noinline]] void LoadLanes(const Chain& chain, int j, Float4& x, Float4& y, Float4& z,
+                                 Float4& w) {
+  const int m = chain.elements;
+  const float* end = chain.positions + 3 * chain.particles[m];
+  for (int lane = 0; lane < 4; ++lane) {
+    const int k = j + lane;
+    if (k <= m) {
+      const float* p = chain.positions + 3 * chain.particles[k];
+      x[lane] = p[0];
+      y[lane] = p[1];
+      z[lane] = p[2];
+      w[lane] = chain.inverseMasses[chain.particles[k]];
+    } else {
+      x[lane] = end[0] + static_cast<float>(k - m);
+      y[lane] = end[1];
+      z[lane] = end[2];
+      w[lane] = 0.0f;
+    }
+  }
+}
+
+template <typename Chain>
+inline void LoadBlock(const Chain& chain, int j, Float4& x, Float4& y, Float4& z, Float4& w) {
+  if (j + 3 <= chain.elements && (chain.consecutive || Consecutive(chain.particles, j))) {
+    LoadTriples4(chain.positions + 3 * chain.particles[j], x, y, z);
+    w = Load4(chain.inverseMasses + chain.particles[j]);
+  } else {
+    LoadLanes(chain, j, x, y, z, w);
+  }
+}
+
+// Rest lengths of elements j-1..j+2, 1 outside the chain.
+template <typename Chain>
+Float4 EdgeRest(const Chain& chain, int j) {
+  Float4 rest;
+  for (int lane = 0; lane < 4; ++lane) {
+    const int k = j - 1 + lane;
+    rest[lane] = k >= 0 && k < chain.elements ? chain.restLengths[k] : 1.0f;
+  }
+  return rest;
+}
+
+// The bending limit for particles j-1..j+2, infinite where they are not inner ones.
+Float4 EdgeBendLimit(int j, int m, float limit) {
+  Float4 lanes;
+  for (int lane = 0; lane < 4; ++lane) {
+    const int v = j - 1 + lane;
+    lanes[lane] = v >= 1 && v <= m - 1 ? limit : std::numeric_limits<float>::infinity();
+  }
+  return lanes;
+}
 
 }  // namespace
 
 void ChainSolver::Reserve(int elements) {
   const size_t size = PackedSize(elements);
-  if (_gain.size() >= size) return;
-  for (std::vector<float>* v : {&_x, &_y, &_z, &_w, &_rest, &_nx, &_ny, &_nz, &_residual,
-                                &_upper, &_lambda, &_change}) {
+  if (_w.size() >= size) return;
+  for (std::vector<float>* v : {&_w, &_nx, &_ny, &_nz, &_residual, &_upper}) {
     v->resize(size);
   }
-  _gain.resize(size);
-  _ratio.resize(size);
+  _upper.resize(size);
+  _lambda.resize(size);
+  _gain.resize(size / 2 + 1);
+  _ratio.resize(size / 2 + 1);
 }
 
 void ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
@@ -35,146 +123,130 @@ void ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
   if (m == 0) return;
   assert(particles.size() == restLengths.size() + 1 && lambdas.size() >= restLengths.size());
   Reserve(m);
-  Gather(positions, inverseMasses, particles, restLengths);
-  if (std::isfinite(maxBending)) SolveBending(m + 1, maxBending);
-  Directions(m);
+  const View chain{&positions[0].x, inverseMasses, particles.data(), restLengths.data(), m,
+                   AllConsecutive(particles.data(), m + 1)};
+  const float noLimit = std::numeric_limits<float>::infinity();
+  _degenerate = false;
+  const int first = Prepare(chain, 0, m >= 2 ? maxBending : noLimit);
+  if (first >= 0) {
+    SolveBending(chain, first, maxBending);
+    // Elements before particle first - 1 did not move; redo the rest.
+    Prepare(chain, (first - 1) / 4 * 4, noLimit);
+  }
+  FixDegenerate(m);
+  Couple(m);
   Sweep(m, compliance);
-  Update(m, lambdas);
-  Scatter(positions, particles);
+  Update(chain, lambdas);
 }
 
-void ChainSolver::Gather(const glm::vec3* positions, const float* inverseMasses,
-                         std::span<const int> particles, std::span<const float> restLengths) {
-  const int m = static_cast<int>(restLengths.size());
-  float* x = _x.data();
-  float* y = _y.data();
-  float* z = _z.data();
+// Per lane block of particles j..j+3, the elements j-1..j+2 that end in them: unit
+// directions and residuals. Also returns an inner particle at or before the first one
+// that strays beyond bendingLimit from the centroid of itself and its neighbours, or
+// -1; the offset from the centroid is (d_v - d_{v+1}) / 3 for element vectors d.
+int ChainSolver::Prepare(const View& chain, int from, float bendingLimit) {
+  const int m = chain.elements;
   float* w = _w.data();
-  float* rest = _rest.data();
-  for (int j = 0; j <= m; ++j) {
-    const glm::vec3& p = positions[particles[j]];
-    x[j] = p.x;
-    y[j] = p.y;
-    z[j] = p.z;
-    w[j] = inverseMasses[particles[j]];
-  }
-  // Padding continues the chain as a straight line of unit elements, so that padded
-  // lanes have valid directions and never bend.
-  const int size = static_cast<int>(_x.size());
-  for (int j = m + 1; j < size; ++j) {
-    x[j] = x[m] + static_cast<float>(j - m);
-    y[j] = y[m];
-    z[j] = z[m];
-    w[j] = 0.0f;
-  }
-  rest[0] = 1.0f;
-  for (int i = 0; i < m; ++i) rest[i + 1] = restLengths[i];
-  for (int k = m + 1; k < size; ++k) rest[k] = 1.0f;
-}
-
-// Triangle bending constraint (Kelager, Niebe, Erleben 2010, "A Triangle Bending
-// Constraint Model for Position-Based Dynamics"), inactive within the limit. It is a
-// Gauss-Seidel pass, so it runs one particle at a time; but nothing moves before the
-// first particle beyond the limit, and the lanes find that one four at a time.
-void ChainSolver::SolveBending(int count, float limit) {
-  if (count < 3) return;
-  float* x = _x.data();
-  float* y = _y.data();
-  float* z = _z.data();
-  const float* w = _w.data();
-  const float limitSquared = limit * limit;
-  const float third = 1.0f / 3.0f;
-  const int last = count - 2;  // the last inner particle
-
-  int first = -1;
-  const Float4 third4 = Splat4(third);
-  const Float4 limit4 = Splat4(limitSquared);
-  for (int v = 1; v <= last && first < 0; v += 4) {
-    const Float4 cx = (Load4(x + v - 1) + Load4(x + v + 1) + Load4(x + v)) * third4;
-    const Float4 cy = (Load4(y + v - 1) + Load4(y + v + 1) + Load4(y + v)) * third4;
-    const Float4 cz = (Load4(z + v - 1) + Load4(z + v + 1) + Load4(z + v)) * third4;
-    const Float4 ox = Load4(x + v) - cx, oy = Load4(y + v) - cy, oz = Load4(z + v) - cz;
-    const Mask4 over = (ox * ox + oy * oy + oz * oz) > limit4;
-    if (!Any4(over)) continue;
-    for (int lane = 0; lane < 4 && v + lane <= last; ++lane) {
-      if (over[lane]) {
-        first = v + lane;
-        break;
-      }
-    }
-  }
-  if (first < 0) return;
-
-  for (int v = first; v <= last; ++v) {
-    const int a = v - 1, b = v + 1;
-    const float cx = (x[a] + x[b] + x[v]) * third;
-    const float cy = (y[a] + y[b] + y[v]) * third;
-    const float cz = (z[a] + z[b] + z[v]) * third;
-    const float ox = x[v] - cx, oy = y[v] - cy, oz = z[v] - cz;
-    const float squared = ox * ox + oy * oy + oz * oz;
-    if (squared <= limitSquared) continue;
-    const float total = w[a] + w[b] + 2.0f * w[v];
-    if (total <= 0.0f) continue;
-    const float scale = 1.0f - limit / std::sqrt(squared);
-    const float ea = 2.0f * w[a] / total, eb = 2.0f * w[b] / total, ev = 4.0f * w[v] / total;
-    x[a] += ox * scale * ea;
-    y[a] += oy * scale * ea;
-    z[a] += oz * scale * ea;
-    x[b] += ox * scale * eb;
-    y[b] += oy * scale * eb;
-    z[b] += oz * scale * eb;
-    x[v] -= ox * scale * ev;
-    y[v] -= oy * scale * ev;
-    z[v] -= oz * scale * ev;
-  }
-}
-
-// Unit directions, residuals and off-diagonals of elements 1..m (shifted storage).
-void ChainSolver::Directions(int m) {
-  const float* x = _x.data();
-  const float* y = _y.data();
-  const float* z = _z.data();
-  const float* w = _w.data();
-  const float* rest = _rest.data();
   float* nx = _nx.data();
   float* ny = _ny.data();
   float* nz = _nz.data();
   float* residual = _residual.data();
-  float* upper = _upper.data();
+
+  // The particles of the block before.
+  Float4 px, py, pz, pw;
+  if (from > 0) {
+    LoadBlock(chain, from - 4, px, py, pz, pw);
+  } else {
+    // A unit element before the chain keeps the first lanes valid; it is cleared below.
+    LoadBlock(chain, 0, px, py, pz, pw);
+    px = Splat4(px[0] - 1.0f);
+    py = Splat4(py[0]);
+    pz = Splat4(pz[0]);
+    pw = Float4{};
+  }
+
   const Float4 tiny = Splat4(1e-9f);
   const Float4 one = Splat4(1.0f);
-  Mask4 degenerate{};
-  // Direction k needs particles k-1 and k; one lane block past m keeps n_{m+1} valid
-  // for the off-diagonal pass.
-  for (int k = 1; k <= m + 1; k += 4) {
-    const Float4 dx = Load4(x + k) - Load4(x + k - 1);
-    const Float4 dy = Load4(y + k) - Load4(y + k - 1);
-    const Float4 dz = Load4(z + k) - Load4(z + k - 1);
+  const float infinity = std::numeric_limits<float>::infinity();
+  const bool checkBending = bendingLimit < infinity;
+  const Float4 bendLimit = Splat4(9.0f * bendingLimit * bendingLimit);
+  Mask4 degenerate{}, over{};
+  int first = -1;
+  int j = from;
+  for (; j <= m; j += 4) {
+    Float4 x, y, z, wj;
+    LoadBlock(chain, j, x, y, z, wj);
+    // Particles j-1..j+2.
+    const Float4 bx = Previous4(px, x), by = Previous4(py, y), bz = Previous4(pz, z);
+    const Float4 dx = x - bx, dy = y - by, dz = z - bz;
     const Float4 length = Sqrt4(dx * dx + dy * dy + dz * dz);
     const Mask4 valid = length > tiny;
     degenerate |= ~valid;
     // Divided, not scaled by a reciprocal: equal directions then round equally (a
-    // collinear chain gets exact unit normals), which the update below relies on.
+    // collinear chain gets exact unit normals), which the update relies on.
     const Float4 safe = Select4(valid, length, one);
-    Store4(nx + k, Select4(valid, dx / safe, Float4{}));
-    Store4(ny + k, Select4(valid, dy / safe, Float4{}));
-    Store4(nz + k, Select4(valid, dz / safe, Float4{}));
-    Store4(residual + k, Load4(rest + k) - length);
-  }
-  if (Any4(degenerate)) {
-    // A zero-length element takes the direction of the one before it (up for the first).
-    float px = 0.0f, py = 1.0f, pz = 0.0f;
-    for (int k = 1; k <= m; ++k) {
-      if (nx[k] == 0.0f && ny[k] == 0.0f && nz[k] == 0.0f) {
-        nx[k] = px;
-        ny[k] = py;
-        nz[k] = pz;
+    Store4(nx + j, Select4(valid, dx / safe, Float4{}));
+    Store4(ny + j, Select4(valid, dy / safe, Float4{}));
+    Store4(nz + j, Select4(valid, dz / safe, Float4{}));
+    // An element between two fixed particles keeps a zero impulse: zero residual.
+    const Float4 rest = j >= 1 && j + 2 < m ? Load4(chain.restLengths + j - 1) : EdgeRest(chain, j);
+    const Mask4 movable = (Previous4(pw, wj) + wj) > Float4{};
+    Store4(residual + j, Select4(movable, rest - length, Float4{}));
+    Store4(w + j, wj);
+    if (checkBending) {
+      // Element vectors ending at particles j-1..j+2, less those ending at j..j+3.
+      const Float4 ox = bx - Previous2(px, x) - dx;
+      const Float4 oy = by - Previous2(py, y) - dy;
+      const Float4 oz = bz - Previous2(pz, z) - dz;
+      const Float4 limit = j >= 1 && j + 3 <= m ? bendLimit : EdgeBendLimit(j, m, bendLimit[0]);
+      over |= (ox * ox + oy * oy + oz * oz) > limit;
+      // Checked once per chunk: the bending pass starts at the chunk and skips
+      // particles within the limit itself.
+      if ((j & (kBendChunk - 1)) == kBendChunk - 4 && first < 0 && Any4(over)) {
+        first = std::max(j - kBendChunk + 3, 1);
       }
-      px = nx[k];
-      py = ny[k];
-      pz = nz[k];
     }
+    px = x;
+    py = y;
+    pz = z;
+    pw = wj;
   }
+  nx[0] = ny[0] = nz[0] = 0.0f;
+  // The update reads directions up to element m + 3.
+  for (int k = j; k <= m + 4; ++k) {
+    nx[k] = 1.0f;
+    ny[k] = nz[k] = 0.0f;
+  }
+  _degenerate = _degenerate || Any4(degenerate);
+  if (first < 0 && Any4(over)) first = std::max((j - 4) / kBendChunk * kBendChunk - 1, 1);
+  return first;
+}
+
+// A zero-length element takes the direction of the one before it (up for the first).
+void ChainSolver::FixDegenerate(int m) {
+  float* nx = _nx.data();
+  float* ny = _ny.data();
+  float* nz = _nz.data();
+  if (!_degenerate) return;
+  float px = 0.0f, py = 1.0f, pz = 0.0f;
+  for (int k = 1; k <= m; ++k) {
+    if (nx[k] == 0.0f && ny[k] == 0.0f && nz[k] == 0.0f) {
+      nx[k] = px;
+      ny[k] = py;
+      nz[k] = pz;
+    }
+    px = nx[k];
+    py = ny[k];
+    pz = nz[k];
+  }
+}
+
+// Off-diagonals -w_k n_{k-1}.n_k of the elements k-1 and k that meet at particle k.
+void ChainSolver::Couple(int m) {
+  const float* w = _w.data();
+  const float* nx = _nx.data();
+  const float* ny = _ny.data();
+  const float* nz = _nz.data();
+  float* upper = _upper.data();
   for (int k = 1; k <= m; k += 4) {
     const Float4 dot = Load4(nx + k) * Load4(nx + k + 1) + Load4(ny + k) * Load4(ny + k + 1) +
                        Load4(nz + k) * Load4(nz + k + 1);
@@ -183,85 +255,140 @@ void ChainSolver::Directions(int m) {
   upper[m] = 0.0f;
 }
 
-// Thomas sweep over the elements, in double (see _gain). Element i is row i here.
+// Triangle bending constraint (Kelager, Niebe, Erleben 2010, "A Triangle Bending
+// Constraint Model for Position-Based Dynamics"), inactive within the limit. It is a
+// Gauss-Seidel pass, so it runs one particle at a time, from the first one that
+// Prepare found beyond the limit.
+void ChainSolver::SolveBending(const View& chain, int first, float limit) {
+  const int m = chain.elements;
+  const float* w = _w.data();
+  const float limitSquared = limit * limit;
+  const float third = 1.0f / 3.0f;
+  for (int v = first; v <= m - 1; ++v) {
+    float* a = chain.positions + 3 * chain.particles[v - 1];
+    float* b = chain.positions + 3 * chain.particles[v + 1];
+    float* p = chain.positions + 3 * chain.particles[v];
+    const float cx = (a[0] + b[0] + p[0]) * third;
+    const float cy = (a[1] + b[1] + p[1]) * third;
+    const float cz = (a[2] + b[2] + p[2]) * third;
+    const float ox = p[0] - cx, oy = p[1] - cy, oz = p[2] - cz;
+    const float squared = ox * ox + oy * oy + oz * oz;
+    if (squared <= limitSquared) continue;
+    const float wa = w[v - 1], wb = w[v + 1], wv = w[v];
+    const float total = wa + wb + 2.0f * wv;
+    if (total <= 0.0f) continue;
+    const float scale = 1.0f - limit / std::sqrt(squared);
+    const float ea = 2.0f * wa / total, eb = 2.0f * wb / total, ev = 4.0f * wv / total;
+    a[0] += ox * scale * ea;
+    a[1] += oy * scale * ea;
+    a[2] += oz * scale * ea;
+    b[0] += ox * scale * eb;
+    b[1] += oy * scale * eb;
+    b[2] += oz * scale * eb;
+    p[0] -= ox * scale * ev;
+    p[1] -= oy * scale * ev;
+    p[2] -= oz * scale * ev;
+  }
+}
+
+// Thomas sweep over the elements (row i is element i), from both ends towards the
+// middle at once, the two eliminations in the two lanes of a double vector.
+//
+// Eliminating down to row i leaves p_i l_i + c_i l_{i+1} = y_i. The pivots follow
+// p_i = d_i - c_{i-1}^2 / p_{i-1}, whose division would be the critical path; the
+// sweep carries the determinants P_i = p_i P_{i-1} = d_i P_{i-1} - c_{i-1}^2 P_{i-2}
+// and Q_i = y_i P_{i-1} = r_i P_{i-1} - c_{i-1} Q_{i-1} instead, which need none, and
+// forms y/p = Q_i / P_i and c/p = c_i P_{i-1} / P_i beside them. The bottom lane
+// eliminates upwards the same way. Powers of two rescale P and Q exactly.
+// A pivot is zero only where both ends are fixed; clamping it keeps the arithmetic
+// finite, and such a row couples to nothing (its off-diagonals are zero too).
 void ChainSolver::Sweep(int m, float compliance) {
   const float* w = _w.data();
-  const float* upper = _upper.data() + 1;
-  const float* residual = _residual.data() + 1;
-  double* gain = _gain.data();
-  double* ratio = _ratio.data();
+  const float* c = _upper.data() + 1;  // c[i] couples rows i and i + 1
+  const float* r = _residual.data() + 1;
+  Double2* gain = _gain.data();
+  Double2* ratio = _ratio.data();
   const double alpha = compliance;
-  // Below this pivot both ends of an element are immovable; its impulse stays zero.
-  constexpr double kTinyPivot = 1e-15;
+  const int bottomRows = m / 2;
+  const int topRows = m - bottomRows;  // rows 0..topRows-1 from the top, the rest upwards
 
-  // Burn at both ends: eliminate from the top down to row k and from the bottom up to
-  // row k + 1 in the same loop. The pivot recurrences are the critical path (one
-  // division each per row); running two independent ones halves the latency.
-  // Top rows end as p_i l_i + c_i l_{i+1} = y_i, stored as gain = y/p, ratio = c/p;
-  // bottom rows as c_{i-1} l_{i-1} + q_i l_i = z_i, stored as gain = z/q, ratio = c_{i-1}/q.
-  // A pivot is zero only where both ends are fixed; clamping it keeps the arithmetic
-  // finite, and such a row couples to nothing (its off-diagonals are zero too).
-  const int k = (m - 1) / 2;
-  const int bottomRows = m - 1 - k;
-  double topPivot = 1.0, topInverse = 0.0, topY = 0.0, topRatio = 0.0, topSquared = 0.0;
-  double bottomPivot = 1.0, bottomInverse = 0.0, bottomZ = 0.0, bottomRatio = 0.0,
-         bottomSquared = 0.0;
-  for (int s = 0; s <= k; ++s) {
-    {
-      const int i = s;
-      const double c = upper[i];
-      topPivot = static_cast<double>(w[i]) + w[i + 1] + alpha - topSquared * topInverse;
-      topInverse = 1.0 / std::max(topPivot, kTinyPivot);
-      topY = residual[i] - topRatio * topY;
-      topRatio = c * topInverse;
-      topSquared = c * c;
-      gain[i] = topY * topInverse;
-      ratio[i] = topRatio;
-    }
-    if (s < bottomRows) {
-      const int i = m - 1 - s;
-      const double c = upper[i - 1];
-      bottomPivot = static_cast<double>(w[i]) + w[i + 1] + alpha - bottomSquared * bottomInverse;
-      bottomInverse = 1.0 / std::max(bottomPivot, kTinyPivot);
-      bottomZ = residual[i] - bottomRatio * bottomZ;
-      bottomRatio = c * bottomInverse;
-      bottomSquared = c * c;
-      gain[i] = bottomZ * bottomInverse;
-      ratio[i] = bottomRatio;
-    }
+  const Double2 tiny{kTinyPivot, kTinyPivot}, alpha2{alpha, alpha};
+  Double2 pivots{1.0, 1.0}, before{0.0, 0.0}, q{0.0, 0.0}, back{0.0, 0.0};
+  // Row s has particles s and s + 1 at the top, m - s - 1 and m - s at the bottom;
+  // the one nearer the start of the sweep was the previous row's other one.
+  Double2 near{w[0], w[m]};
+  int s = 0;
+  auto row = [&](int s) __attribute__((always_inline)) {
+    const int e = m - 1 - s;
+    const Double2 far{w[s + 1], w[e]};
+    const Double2 d = near + far + alpha2;
+    const Double2 forward{c[s], c[e - 1]};
+    const Double2 rhs{r[s], r[e]};
+    const Double2 next = Max2(d * pivots - back * back * before, tiny * pivots);
+    q = rhs * pivots - back * q;
+    const Double2 inverse = 1.0 / next;
+    gain[s] = q * inverse;
+    ratio[s] = forward * pivots * inverse;
+    before = pivots;
+    pivots = next;
+    back = forward;
+    near = far;
+  };
+  for (; s + kRescaleRows <= bottomRows;) {
+    for (int k = 0; k < kRescaleRows; ++k, ++s) row(s);
+    const Double2 scale = InverseBinaryScale2(pivots);
+    pivots *= scale;
+    before *= scale;
+    q *= scale;
   }
-  const double topGain = topY, bottomGain = bottomZ;
-  // Rows k and k + 1 meet: p l_k + c l_{k+1} = y and c l_k + q l_{k+1} = z.
+  for (; s < bottomRows; ++s) row(s);
+  double topPivots = pivots[0], topBefore = before[0], topQ = q[0];
+  if (topRows > bottomRows) {
+    // Odd count: the top has one row more, the middle one.
+    const double d = static_cast<double>(w[s]) + w[s + 1] + alpha;
+    const double next = std::max(d * topPivots - back[0] * back[0] * topBefore,
+                                 kTinyPivot * topPivots);
+    topQ = r[s] * topPivots - back[0] * topQ;
+    topBefore = topPivots;
+    topPivots = next;
+  }
+
+  // Rows topRows - 1 and topRows meet: p l_k + c l_{k+1} = y and c l_k + q l_{k+1} = z.
+  const double topPivot = topPivots / topBefore, topGain = topQ / topBefore;
   double middle = 0.0, below = 0.0;
   if (bottomRows == 0) {
-    middle = gain[k];
+    middle = topGain / topPivot;
   } else {
-    const double c = upper[k];
-    const double determinant = topPivot * bottomPivot - c * c;
+    const double bottomPivot = pivots[1] / before[1], bottomGain = q[1] / before[1];
+    const double coupling = c[topRows - 1];
+    const double determinant = topPivot * bottomPivot - coupling * coupling;
     if (determinant > kTinyPivot * kTinyPivot) {
-      middle = (topGain * bottomPivot - c * bottomGain) / determinant;
-      below = (topPivot * bottomGain - c * topGain) / determinant;
+      middle = (topGain * bottomPivot - coupling * bottomGain) / determinant;
+      below = (topPivot * bottomGain - coupling * topGain) / determinant;
     } else {
       // A fixed particle between the two rows decouples them.
       middle = topPivot > kTinyPivot ? topGain / topPivot : 0.0;
       below = bottomPivot > kTinyPivot ? bottomGain / bottomPivot : 0.0;
     }
-    gain[k + 1] = below;
   }
-  gain[k] = middle;
-  // Substitute back outwards from the middle, both halves in one loop.
-  double up = middle, down = below;
-  for (int s = 1; s <= k || k + 1 + s < m; ++s) {
-    if (s <= k) {
-      const int i = k - s;
-      up = gain[i] - ratio[i] * up;
-      gain[i] = up;
-    }
-    if (k + 1 + s < m) {
-      const int i = k + 1 + s;
-      down = gain[i] - ratio[i] * down;
-      gain[i] = down;
-    }
+
+  // Substitute back outwards from the middle, both halves in the two lanes.
+  double* lambda = _lambda.data();
+  lambda[0] = 0.0;
+  for (int k = m + 1; k <= m + 8; ++k) lambda[k] = 0.0;
+  lambda[topRows] = middle;
+  if (bottomRows == 0) return;
+  lambda[topRows + 1] = below;
+  Double2 previous{middle, below};
+  s = bottomRows - 1;
+  if (topRows > bottomRows) {
+    previous[0] = gain[s][0] - ratio[s][0] * middle;
+    lambda[s + 1] = previous[0];
+  }
+  for (--s; s >= 0; --s) {
+    previous = gain[s] - ratio[s] * previous;
+    lambda[s + 1] = previous[0];
+    lambda[m - s] = previous[1];
   }
 }
 
@@ -269,41 +396,41 @@ void ChainSolver::Sweep(int m, float compliance) {
 // taken as w_j ((lambda_{j-1} - lambda_j) n_{j-1} + lambda_j (n_{j-1} - n_j)): under a
 // large tension the two products nearly cancel on a light particle, so their
 // difference is formed in double first and float rounds only what is left.
-void ChainSolver::Update(int m, std::span<float> lambdas) {
+void ChainSolver::Update(const View& chain, std::span<float> lambdas) {
+  const int m = chain.elements;
   const float* w = _w.data();
-  const double* gain = _gain.data();
-  float* lambda = _lambda.data();
-  float* change = _change.data();
-  // Lanes read up to four entries past m; those and entry 0 stay zero.
-  lambda[0] = 0.0f;
-  for (int k = m + 1; k <= m + 8; ++k) lambda[k] = change[k] = 0.0f;
-  double previous = 0.0;
-  for (int i = 0; i < m; ++i) {
-    const double value = w[i] + w[i + 1] > 0.0f ? gain[i] : 0.0;
-    lambda[i + 1] = static_cast<float>(value);
-    lambdas[i] = static_cast<float>(value);
-    change[i] = static_cast<float>(previous - value);
-    previous = value;
-  }
-  change[m] = static_cast<float>(previous);
-  float* x = _x.data();
-  float* y = _y.data();
-  float* z = _z.data();
+  const double* lambda = _lambda.data();
   const float* nx = _nx.data();
   const float* ny = _ny.data();
   const float* nz = _nz.data();
   for (int j = 0; j <= m; j += 4) {
-    const Float4 out = Load4(lambda + j + 1), d = Load4(change + j), wj = Load4(w + j);
+    const Double2 out0 = Load2(lambda + j + 1), out1 = Load2(lambda + j + 3);
+    const Float4 out = ToFloat4(out0, out1);
+    const Float4 d = ToFloat4(Load2(lambda + j) - out0, Load2(lambda + j + 2) - out1);
+    if (j + 3 < m) {
+      Store4(lambdas.data() + j, out);
+    } else {
+      for (int lane = 0; lane < 4 && j + lane < m; ++lane) lambdas[j + lane] = out[lane];
+    }
+    const Float4 wj = Load4(w + j);
     const Float4 px = Load4(nx + j), py = Load4(ny + j), pz = Load4(nz + j);
-    Store4(x + j, Load4(x + j) + wj * (d * px + out * (px - Load4(nx + j + 1))));
-    Store4(y + j, Load4(y + j) + wj * (d * py + out * (py - Load4(ny + j + 1))));
-    Store4(z + j, Load4(z + j) + wj * (d * pz + out * (pz - Load4(nz + j + 1))));
+    const Float4 dx = wj * (d * px + out * (px - Load4(nx + j + 1)));
+    const Float4 dy = wj * (d * py + out * (py - Load4(ny + j + 1)));
+    const Float4 dz = wj * (d * pz + out * (pz - Load4(nz + j + 1)));
+    if (j + 3 <= m && (chain.consecutive || Consecutive(chain.particles, j))) {
+      float* p = chain.positions + 3 * chain.particles[j];
+      Float4 x, y, z;
+      LoadTriples4(p, x, y, z);
+      StoreTriples4(p, x + dx, y + dy, z + dz);
+      continue;
+    }
+    for (int lane = 0; lane < 4 && j + lane <= m; ++lane) {
+      float* p = chain.positions + 3 * chain.particles[j + lane];
+      p[0] += dx[lane];
+      p[1] += dy[lane];
+      p[2] += dz[lane];
+    }
   }
-}
-
-void ChainSolver::Scatter(glm::vec3* positions, std::span<const int> particles) const {
-  const int count = static_cast<int>(particles.size());
-  for (int j = 0; j < count; ++j) positions[particles[j]] = {_x[j], _y[j], _z[j]};
 }
 
 }  // namespace airlift

@@ -6,6 +6,8 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/rope/float4.h"
+
 namespace airlift {
 
 // Exact solve of one chain's linearised distance constraints.
@@ -18,8 +20,9 @@ namespace airlift {
 // 1/n^2 per sweep for n elements). Infinite masses (w = 0) and a body's generalized
 // inverse mass enter through the per-particle inverse masses.
 //
-// The chain is copied into packed lanes first, so that the bending limit, the element
-// directions and the position update run four elements at a time.
+// Positions are read and written in place, four particles at a time; runs of
+// consecutive particle indices (the usual chain) move as whole lanes. Per element
+// the solver keeps packed lanes of directions and coefficients.
 class ChainSolver {
  public:
   // Grows the scratch buffers; Solve never allocates for chains up to this size.
@@ -36,24 +39,34 @@ class ChainSolver {
              float maxBending = std::numeric_limits<float>::infinity());
 
  private:
-  void Gather(const glm::vec3* positions, const float* inverseMasses,
-              std::span<const int> particles, std::span<const float> restLengths);
-  void SolveBending(int count, float limit);
-  void Directions(int m);
-  void Sweep(int m, float compliance);
-  void Update(int m, std::span<float> lambdas);
-  void Scatter(glm::vec3* positions, std::span<const int> particles) const;
+  // The chain being solved.
+  struct View {
+    float* positions;  // x, y, z of each particle, one after another
+    const float* inverseMasses;
+    const int* particles;
+    const float* restLengths;
+    int elements;
+    bool consecutive;  // particles are slots particles[0], particles[0] + 1, ...
+  };
 
-  // Packed chain, padded to whole lanes: positions, inverse masses, rest lengths.
-  std::vector<float> _x, _y, _z, _w, _rest;
-  // Per element: unit direction, residual -C, off-diagonal to the next element.
+  int Prepare(const View& chain, int from, float bendingLimit);
+  void SolveBending(const View& chain, int first, float limit);
+  void FixDegenerate(int m);
+  void Couple(int m);
+  void Sweep(int m, float compliance);
+  void Update(const View& chain, std::span<float> lambdas);
+
+  // Per particle, padded to whole lanes: inverse masses.
+  std::vector<float> _w;
+  // Per element k, stored at k + 1 (entry 0 is a neutral element before the chain):
+  // unit direction, residual -C, the off-diagonal to the next element, and lambda.
   std::vector<float> _nx, _ny, _nz, _residual, _upper;
-  std::vector<float> _lambda;  // lambda_{k-1} at k
-  std::vector<float> _change;  // lambda_{j-1} - lambda_j at particle j
+  std::vector<double> _lambda;
   // The sweep runs in double: a heavy load at the end of light particles makes the
-  // last pivot w_rope + w_load - w_rope, which float would round away.
-  std::vector<double> _gain;   // y_i / p_i of the forward sweep, then lambda
-  std::vector<double> _ratio;  // c_i / p_i of the forward sweep
+  // last pivot w_rope + w_load - w_rope, which float would round away. Lane 0 holds
+  // row s from the top, lane 1 row s from the bottom: y / p and c / p of the rows.
+  std::vector<Double2> _gain, _ratio;
+  bool _degenerate = false;  // a zero-length element was found
 };
 
 }  // namespace airlift

@@ -402,47 +402,58 @@ void ParticleSimulation::Substep(float h) {
 
 // The particle arrays are read as flat floats, four particles (twelve floats, three
 // lanes) at a time; the per-particle gravity switch is spread over the lanes to match.
+namespace {
+
+template <bool kAccelerations>
+void IntegrateLanes(int n, float* x, float* p, float* v, const float* a, const float* w,
+                    const glm::vec3& gravityStep, float keep, float h) {
+  const Float4 g0{gravityStep.x, gravityStep.y, gravityStep.z, gravityStep.x};
+  const Float4 g1{gravityStep.y, gravityStep.z, gravityStep.x, gravityStep.y};
+  const Float4 g2{gravityStep.z, gravityStep.x, gravityStep.y, gravityStep.z};
+  const Float4 keep4 = Splat4(keep), h4 = Splat4(h), one = Splat4(1.0f);
+  auto lane = [&](int f, Float4 push, Float4 movable) __attribute__((always_inline)) {
+    if constexpr (kAccelerations) push = push + Load4(a + f) * h4;
+    const Float4 velocity = (Load4(v + f) + push * movable) * keep4;
+    const Float4 position = Load4(x + f);
+    Store4(v + f, velocity);
+    Store4(p + f, position);
+    Store4(x + f, position + velocity * h4);
+  };
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Float4 movable = Select4(Load4(w + i) > Splat4(0.0f), one, Float4{});
+    const int f = 3 * i;
+    lane(f, g0, Pick4<0, 0, 4, 5>(movable, movable));
+    lane(f + 4, g1, Pick4<1, 1, 6, 6>(movable, movable));
+    lane(f + 8, g2, Pick4<2, 3, 7, 7>(movable, movable));
+  }
+  for (; i < n; ++i) {
+    const float movable = w[i] > 0.0f ? 1.0f : 0.0f;
+    for (int c = 0; c < 3; ++c) {
+      const int f = 3 * i + c;
+      const float push = kAccelerations ? gravityStep[c] + a[f] * h : gravityStep[c];
+      v[f] = (v[f] + push * movable) * keep;
+      p[f] = x[f];
+      x[f] += v[f] * h;
+    }
+  }
+}
+
+}  // namespace
+
 void ParticleSimulation::Integrate(float h) {
   const int n = ParticleCount();
   if (n == 0) return;
   float* x = glm::value_ptr(_positions[0]);
   float* p = glm::value_ptr(_previous[0]);
   float* v = glm::value_ptr(_velocities[0]);
-  const float* a = _hasAccelerations ? glm::value_ptr(_accelerations[0]) : nullptr;
   const float* w = _solveInverseMasses.data();
   const glm::vec3 gravityStep = _settings.gravity * h;
   const float keep = std::max(0.0f, 1.0f - _settings.damping * h);
-  const Float4 g0{gravityStep.x, gravityStep.y, gravityStep.z, gravityStep.x};
-  const Float4 g1{gravityStep.y, gravityStep.z, gravityStep.x, gravityStep.y};
-  const Float4 g2{gravityStep.z, gravityStep.x, gravityStep.y, gravityStep.z};
-  const Float4 keep4 = Splat4(keep), h4 = Splat4(h), one = Splat4(1.0f);
-  const Float4 g[3] = {g0, g1, g2};
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const Float4 movable = Select4(Load4(w + i) > Splat4(0.0f), one, Float4{});
-    const Float4 lanes[3] = {Float4{movable[0], movable[0], movable[0], movable[1]},
-                             Float4{movable[1], movable[1], movable[2], movable[2]},
-                             Float4{movable[2], movable[3], movable[3], movable[3]}};
-    for (int l = 0; l < 3; ++l) {
-      const int f = 3 * i + 4 * l;
-      Float4 push = g[l];
-      if (a != nullptr) push = push + Load4(a + f) * h4;
-      const Float4 velocity = (Load4(v + f) + push * lanes[l]) * keep4;
-      const Float4 position = Load4(x + f);
-      Store4(v + f, velocity);
-      Store4(p + f, position);
-      Store4(x + f, position + velocity * h4);
-    }
-  }
-  for (; i < n; ++i) {
-    const float movable = w[i] > 0.0f ? 1.0f : 0.0f;
-    for (int c = 0; c < 3; ++c) {
-      const int f = 3 * i + c;
-      const float push = a != nullptr ? gravityStep[c] + a[f] * h : gravityStep[c];
-      v[f] = (v[f] + push * movable) * keep;
-      p[f] = x[f];
-      x[f] += v[f] * h;
-    }
+  if (_hasAccelerations) {
+    IntegrateLanes<true>(n, x, p, v, glm::value_ptr(_accelerations[0]), w, gravityStep, keep, h);
+  } else {
+    IntegrateLanes<false>(n, x, p, v, nullptr, w, gravityStep, keep, h);
   }
 }
 
