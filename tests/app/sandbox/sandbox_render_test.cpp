@@ -10,6 +10,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/render_system.h"
 #include "engine/runtime/runtime.h"
+#include "engine/ui/rect_transform.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
@@ -59,6 +60,45 @@ TEST_P(SandboxRenderTest, TheLitSandboxFitsInFiftyDrawCallsWithTheHandleWhereThe
   EXPECT_GT(c[0], 150);
   EXPECT_LT(c[1], 90);
   EXPECT_LT(c[2], 100);
+}
+
+// The Reset button is drawn on the rectangle its RectTransform gives, at two window sizes: the
+// bounding box of its white pixels matches the computed screen rectangle within 2 px.
+TEST_P(SandboxRenderTest, TheButtonIsDrawnWhereItsRectTransformSaysAtTwoWindowSizes) {
+  ASSERT_TRUE(_runtime->StartScene("assets/scenes/sandbox.json"));
+  Engine& engine = _runtime->GetEngine();
+  RenderSystem& render = *_runtime->GetRenderSystem();
+  for (const glm::ivec2& windowSize : {glm::ivec2(540, 960), glm::ivec2(720, 1280)}) {
+    _runtime->GetWindow()->SetSize(windowSize);
+    for (int i = 0; i < 3; ++i) engine.Frame(1.0 / 60.0);
+    const auto* rect = engine.ActiveScene()->Find("Canvas/Reset Button")->GetComponent<RectTransform>();
+    ASSERT_NE(rect, nullptr);
+    const UiRect expected = rect->ScreenRect();
+
+    std::vector<uint8_t> rgba;
+    glm::ivec2 size;
+    render.ReadPixels(rgba, size);
+    ASSERT_EQ(size, _runtime->GetWindow()->DrawableSize());
+    ASSERT_EQ(size, windowSize) << "the offscreen window has no high-DPI scale";
+    // Search a margin around the expected rectangle for the button's white fill.
+    glm::ivec2 lo(size), hi(-1);
+    const glm::ivec2 from = glm::max(glm::ivec2(expected.min) - 20, glm::ivec2(0));
+    const glm::ivec2 to = glm::min(glm::ivec2(expected.max) + 20, size);
+    for (int y = from.y; y < to.y; ++y) {
+      for (int x = from.x; x < to.x; ++x) {
+        const uint8_t* c = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(size.x) + static_cast<size_t>(x)) * 4];
+        if (c[0] > 245 && c[1] > 245 && c[2] > 245) {
+          lo = glm::min(lo, glm::ivec2(x, y));
+          hi = glm::max(hi, glm::ivec2(x + 1, y + 1));
+        }
+      }
+    }
+    ASSERT_GE(hi.x, 0) << "no button pixels at " << size.x << "x" << size.y;
+    EXPECT_NEAR(lo.x, expected.min.x, 2.0) << size.x << "x" << size.y;
+    EXPECT_NEAR(lo.y, expected.min.y, 2.0) << size.x << "x" << size.y;
+    EXPECT_NEAR(hi.x, expected.max.x, 2.0) << size.x << "x" << size.y;
+    EXPECT_NEAR(hi.y, expected.max.y, 2.0) << size.x << "x" << size.y;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, SandboxRenderTest, ::testing::Values(false, true),
