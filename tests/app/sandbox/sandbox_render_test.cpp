@@ -11,6 +11,7 @@
 #include "engine/render/render_system.h"
 #include "engine/runtime/runtime.h"
 #include "engine/ui/rect_transform.h"
+#include "tests/support/pixel_box.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
@@ -75,29 +76,20 @@ TEST_P(SandboxRenderTest, TheButtonIsDrawnWhereItsRectTransformSaysAtTwoWindowSi
     ASSERT_NE(rect, nullptr);
     const UiRect expected = rect->ScreenRect();
 
-    std::vector<uint8_t> rgba;
-    glm::ivec2 size;
-    render.ReadPixels(rgba, size);
+    testing::Pixels pixels;
+    render.ReadPixels(pixels.rgba, pixels.size);
+    const glm::ivec2 size = pixels.size;
     ASSERT_EQ(size, _runtime->GetWindow()->DrawableSize());
     ASSERT_EQ(size, windowSize) << "the offscreen window has no high-DPI scale";
     // Search a margin around the expected rectangle for the button's white fill.
-    glm::ivec2 lo(size), hi(-1);
-    const glm::ivec2 from = glm::max(glm::ivec2(expected.min) - 20, glm::ivec2(0));
-    const glm::ivec2 to = glm::min(glm::ivec2(expected.max) + 20, size);
-    for (int y = from.y; y < to.y; ++y) {
-      for (int x = from.x; x < to.x; ++x) {
-        const uint8_t* c = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(size.x) + static_cast<size_t>(x)) * 4];
-        if (c[0] > 245 && c[1] > 245 && c[2] > 245) {
-          lo = glm::min(lo, glm::ivec2(x, y));
-          hi = glm::max(hi, glm::ivec2(x + 1, y + 1));
-        }
-      }
-    }
-    ASSERT_GE(hi.x, 0) << "no button pixels at " << size.x << "x" << size.y;
-    EXPECT_NEAR(lo.x, expected.min.x, 2.0) << size.x << "x" << size.y;
-    EXPECT_NEAR(lo.y, expected.min.y, 2.0) << size.x << "x" << size.y;
-    EXPECT_NEAR(hi.x, expected.max.x, 2.0) << size.x << "x" << size.y;
-    EXPECT_NEAR(hi.y, expected.max.y, 2.0) << size.x << "x" << size.y;
+    const testing::PixelBox white = testing::FindPixels(
+        pixels, [](glm::ivec3 c) { return c.r > 245 && c.g > 245 && c.b > 245; },
+        glm::ivec2(expected.min) - 20, glm::ivec2(expected.max) + 20);
+    ASSERT_GT(white.count, 0) << "no button pixels at " << size.x << "x" << size.y;
+    EXPECT_NEAR(white.min.x, expected.min.x, 2.0) << size.x << "x" << size.y;
+    EXPECT_NEAR(white.min.y, expected.min.y, 2.0) << size.x << "x" << size.y;
+    EXPECT_NEAR(white.max.x, expected.max.x, 2.0) << size.x << "x" << size.y;
+    EXPECT_NEAR(white.max.y, expected.max.y, 2.0) << size.x << "x" << size.y;
   }
 }
 

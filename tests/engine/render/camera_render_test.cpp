@@ -18,20 +18,13 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include "tests/support/pixel_box.h"
 
 // Mesa's llvmpipe leaks a little per context from JIT code the leak checker cannot name.
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
 namespace airlift {
 namespace {
-
-struct Box2 {
-  glm::vec2 min{1e9f};
-  glm::vec2 max{-1e9f};
-  int count = 0;
-};
-
-bool IsRed(const uint8_t* c) { return c[0] > 90 && c[0] > c[1] + 50 && c[0] > c[2] + 50; }
 
 class CameraRenderTest : public ::testing::TestWithParam<bool> {
  protected:
@@ -59,20 +52,10 @@ class CameraRenderTest : public ::testing::TestWithParam<bool> {
     _window.reset();
   }
 
-  Box2 FindRed() {
-    std::vector<uint8_t> rgba;
-    glm::ivec2 size;
-    _system->ReadPixels(rgba, size);
-    Box2 box;
-    for (int y = 0; y < size.y; ++y) {
-      for (int x = 0; x < size.x; ++x) {
-        if (!IsRed(&rgba[(static_cast<size_t>(y) * static_cast<size_t>(size.x) + static_cast<size_t>(x)) * 4])) continue;
-        ++box.count;
-        box.min = glm::min(box.min, glm::vec2(x, y));
-        box.max = glm::max(box.max, glm::vec2(x + 1, y + 1));
-      }
-    }
-    return box;
+  testing::PixelBox FindRed() {
+    testing::Pixels pixels;
+    _system->ReadPixels(pixels.rgba, pixels.size);
+    return testing::FindPixels(pixels, testing::IsRed);
   }
 
   std::unique_ptr<Window> _window;
@@ -124,7 +107,7 @@ TEST_P(CameraRenderTest, BoxAppearsWhereTheMainCameraPredicts) {
     ASSERT_EQ(Camera::Main(*_scene), &camera);
 
     // A convex box's outline is bounded by its projected corners.
-    Box2 predicted;
+    testing::PixelBox predicted;
     const glm::mat4 model = box.GetTransform().LocalToWorldMatrix();
     for (int i = 0; i < 8; ++i) {
       const glm::vec3 corner((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
@@ -133,7 +116,7 @@ TEST_P(CameraRenderTest, BoxAppearsWhereTheMainCameraPredicts) {
       predicted.min = glm::min(predicted.min, glm::vec2(screen));
       predicted.max = glm::max(predicted.max, glm::vec2(screen));
     }
-    const Box2 found = FindRed();
+    const testing::PixelBox found = FindRed();
     ASSERT_GT(found.count, 100);
     // Anti-aliased edges: a partly covered pixel may or may not read as the box.
     const float tolerance = 1.5f;

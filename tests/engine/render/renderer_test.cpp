@@ -23,6 +23,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/camera_math.h"
 #include "tests/support/allocation_count.h"
+#include "tests/support/pixel_box.h"
 
 // Mesa's llvmpipe leaks a few hundred bytes per context from its JIT-compiled code,
 // whose frames the leak checker cannot name, so no suppression can match them. Leak
@@ -38,39 +39,11 @@ std::string ContextName(const ::testing::TestParamInfo<ContextKind>& info) {
   return info.param == ContextKind::Desktop33 ? "Desktop33Core" : "Es30";
 }
 
-// Pixels of a read-back frame, rows bottom-up like screen coordinates.
-struct Pixels {
-  std::vector<uint8_t> rgba;
-  glm::ivec2 size{0};
+using testing::FindPixels;
+using testing::IsRed;
+using testing::PixelBox;
+using testing::Pixels;
 
-  glm::ivec3 At(int x, int y) const {
-    const size_t i =
-        (static_cast<size_t>(y) * static_cast<size_t>(size.x) + static_cast<size_t>(x)) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2]};
-  }
-};
-
-struct Box2 {
-  glm::vec2 min{1e9f};
-  glm::vec2 max{-1e9f};
-  int count = 0;
-};
-
-// The bounding box, in pixel edges, of the pixels that pass `match`.
-Box2 Find(const Pixels& pixels, const std::function<bool(glm::ivec3)>& match) {
-  Box2 box;
-  for (int y = 0; y < pixels.size.y; ++y) {
-    for (int x = 0; x < pixels.size.x; ++x) {
-      if (!match(pixels.At(x, y))) continue;
-      ++box.count;
-      box.min = glm::min(box.min, glm::vec2(x, y));
-      box.max = glm::max(box.max, glm::vec2(x + 1, y + 1));
-    }
-  }
-  return box;
-}
-
-bool IsRed(glm::ivec3 c) { return c.r > 90 && c.r > c.g + 50 && c.r > c.b + 50; }
 bool IsMagenta(glm::ivec3 c) { return c.r > 150 && c.b > 90 && c.g < 110; }
 bool IsGreen(glm::ivec3 c) { return c.g > 120 && c.g > c.r + 60 && c.g > c.b + 60; }
 bool IsDark(glm::ivec3 c) { return c.r < 60 && c.g < 60 && c.b < 60; }
@@ -156,7 +129,7 @@ TEST_P(RendererTest, BoxAppearsWhereWorldToScreenPredicts) {
     const Pixels pixels = Draw(frame);
 
     // A convex box's outline is bounded by its projected corners.
-    Box2 predicted;
+    PixelBox predicted;
     for (int i = 0; i < 8; ++i) {
       const glm::vec3 corner((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f,
                              (i & 4) ? 0.5f : -0.5f);
@@ -166,7 +139,7 @@ TEST_P(RendererTest, BoxAppearsWhereWorldToScreenPredicts) {
       predicted.min = glm::min(predicted.min, glm::vec2(screen));
       predicted.max = glm::max(predicted.max, glm::vec2(screen));
     }
-    const Box2 found = Find(pixels, IsRed);
+    const PixelBox found = FindPixels(pixels, IsRed);
     ASSERT_GT(found.count, 100);
     // Anti-aliased edges: a partly covered pixel may or may not read as the box.
     const float tolerance = 1.5f;
@@ -227,14 +200,14 @@ TEST_P(RendererTest, UiQuadsLandOnTheirRectanglesAtTwoWindowSizes) {
     const Pixels pixels = Draw(frame);
     ASSERT_EQ(pixels.size, glm::ivec2(screen));
 
-    const Box2 plain = Find(pixels, IsMagenta);
+    const PixelBox plain = FindPixels(pixels, IsMagenta);
     EXPECT_NEAR(plain.min.x, plainAt.x, 1.0f);
     EXPECT_NEAR(plain.min.y, plainAt.y, 1.0f);
     EXPECT_NEAR(plain.max.x, plainAt.x + plainSize.x, 1.0f);
     EXPECT_NEAR(plain.max.y, plainAt.y + plainSize.y, 1.0f);
     EXPECT_EQ(plain.count, static_cast<int>(plainSize.x * plainSize.y));
 
-    const Box2 circle = Find(pixels, IsGreen);
+    const PixelBox circle = FindPixels(pixels, IsGreen);
     EXPECT_NEAR(circle.min.x, circleAt.x, 1.5f);
     EXPECT_NEAR(circle.min.y, circleAt.y, 1.5f);
     EXPECT_NEAR(circle.max.x, circleAt.x + 120.0f, 1.5f);
