@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/core/insertion_sort.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
@@ -645,16 +646,8 @@ void Physics::SortBodiesByDepth() {
     }
   }
   if (!changed) return;
-  // Insertion sort: stable, allocation-free, linear when already sorted.
-  for (size_t i = 1; i < _bodiesByDepth.size(); ++i) {
-    RigidBody* b = _bodiesByDepth[i];
-    size_t k = i;
-    while (k > 0 && _bodiesByDepth[k - 1]->_native->depth > b->_native->depth) {
-      _bodiesByDepth[k] = _bodiesByDepth[k - 1];
-      --k;
-    }
-    _bodiesByDepth[k] = b;
-  }
+  InsertionSort(_bodiesByDepth.begin(), _bodiesByDepth.end(),
+                [](const RigidBody* a, const RigidBody* b) { return a->_native->depth < b->_native->depth; });
   _depthOrderDirty = false;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/core/engine.h"
+#include "engine/core/insertion_sort.h"
 #include "engine/core/scene.h"
 #include "engine/platform/window.h"
 #include "engine/render/camera.h"
@@ -41,8 +42,8 @@ void RenderSystem::BuildFrame(Scene& scene, glm::ivec2 viewport, RenderFrame& fr
   if (!registry) return;
   scratch.insert(scratch.end(), registry->All().begin(), registry->All().end());
   // Stable: drawables of one layer keep their registration order.
-  std::stable_sort(scratch.begin(), scratch.end(),
-                   [](const Drawable* a, const Drawable* b) { return a->DrawLayer() < b->DrawLayer(); });
+  InsertionSort(scratch.begin(), scratch.end(),
+                [](const Drawable* a, const Drawable* b) { return a->DrawLayer() < b->DrawLayer(); });
   const DrawContext context{viewport};
   for (Drawable* drawable : scratch) drawable->Draw(frame, context);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/insertion_sort.h"
 #include "engine/input/input.h"
 #include "engine/render/drawable.h"
 #include "engine/ui/button.h"
@@ -11,8 +12,8 @@ namespace airlift {
 
 const std::vector<Canvas*>& EventSystem::Canvases() {
   // Stable: equal sorting orders keep the order of enabling, as the renderer draws them.
-  std::stable_sort(_canvases.begin(), _canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  InsertionSort(_canvases.begin(), _canvases.end(),
+                [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   return _canvases;
 }
 
