@@ -112,8 +112,7 @@ void ChainSolver::Reserve(int elements) {
   }
   _upper.resize(size);
   _lambda.resize(size);
-  _gain.resize(size / 2 + 1);
-  _ratio.resize(size / 2 + 1);
+  for (std::vector<Double2>* v : {&_pivot, &_eliminated, &_carried}) v->resize(size / 2 + 1);
 }
 
 void ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
@@ -143,7 +142,7 @@ void ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
 // directions and residuals. Also returns an inner particle at or before the first one
 // that strays beyond bendingLimit from the centroid of itself and its neighbours, or
 // -1; the offset from the centroid is (d_v - d_{v+1}) / 3 for element vectors d.
-int ChainSolver::Prepare(const View& chain, int from, float bendingLimit) {
+int ChainSolver::Prepare(const View chain, int from, float bendingLimit) {
   const int m = chain.elements;
   float* w = _w.data();
   float* nx = _nx.data();
@@ -298,7 +297,8 @@ void ChainSolver::SolveBending(const View& chain, int first, float limit) {
 // p_i = d_i - c_{i-1}^2 / p_{i-1}, whose division would be the critical path; the
 // sweep carries the determinants P_i = p_i P_{i-1} = d_i P_{i-1} - c_{i-1}^2 P_{i-2}
 // and Q_i = y_i P_{i-1} = r_i P_{i-1} - c_{i-1} Q_{i-1} instead, which need none, and
-// forms y/p = Q_i / P_i and c/p = c_i P_{i-1} / P_i beside them. The bottom lane
+// keeps P_i, Q_i and c_i P_{i-1}; the back substitution forms y/p = Q_i / P_i and
+// c/p = c_i P_{i-1} / P_i from them. The bottom lane
 // eliminates upwards the same way. Powers of two rescale P and Q exactly.
 // A pivot is zero only where both ends are fixed; clamping it keeps the arithmetic
 // finite, and such a row couples to nothing (its off-diagonals are zero too).
@@ -306,8 +306,9 @@ void ChainSolver::Sweep(int m, float compliance) {
   const float* w = _w.data();
   const float* c = _upper.data() + 1;  // c[i] couples rows i and i + 1
   const float* r = _residual.data() + 1;
-  Double2* gain = _gain.data();
-  Double2* ratio = _ratio.data();
+  Double2* pivot = _pivot.data();
+  Double2* eliminated = _eliminated.data();
+  Double2* carried = _carried.data();
   const double alpha = compliance;
   const int bottomRows = m / 2;
   const int topRows = m - bottomRows;  // rows 0..topRows-1 from the top, the rest upwards
@@ -326,9 +327,9 @@ void ChainSolver::Sweep(int m, float compliance) {
     const Double2 rhs{r[s], r[e]};
     const Double2 next = Max2(d * pivots - back * back * before, tiny * pivots);
     q = rhs * pivots - back * q;
-    const Double2 inverse = 1.0 / next;
-    gain[s] = q * inverse;
-    ratio[s] = forward * pivots * inverse;
+    pivot[s] = next;
+    eliminated[s] = q;
+    carried[s] = forward * pivots;
     before = pivots;
     pivots = next;
     back = forward;
@@ -379,16 +380,37 @@ void ChainSolver::Sweep(int m, float compliance) {
   lambda[topRows] = middle;
   if (bottomRows == 0) return;
   lambda[topRows + 1] = below;
+  // y / p and c / p of row s, divided here, where the substitution's chain of
+  // dependent steps leaves the divider idle, rather than in the sweep.
+  Double2 gain, ratio;
+  auto divide = [&](int s) __attribute__((always_inline)) {
+    const Double2 inverse = 1.0 / pivot[s];
+    gain = eliminated[s] * inverse;
+    ratio = carried[s] * inverse;
+  };
   Double2 previous{middle, below};
   s = bottomRows - 1;
   if (topRows > bottomRows) {
-    previous[0] = gain[s][0] - ratio[s][0] * middle;
+    divide(s);
+    previous[0] = gain[0] - ratio[0] * middle;
     lambda[s + 1] = previous[0];
   }
+  if (--s < 0) return;
+  // l_s = g_s - r_s l_{s+1} = (g_s - r_s g_{s+1}) + r_s r_{s+1} l_{s+2}: two chains, of
+  // even and odd rows, that advance side by side at half the latency.
+  divide(s);
+  Double2 later = previous;
+  previous = gain - ratio * previous;
+  lambda[s + 1] = previous[0];
+  lambda[m - s] = previous[1];
   for (--s; s >= 0; --s) {
-    previous = gain[s] - ratio[s] * previous;
-    lambda[s + 1] = previous[0];
-    lambda[m - s] = previous[1];
+    const Double2 laterGain = gain, laterRatio = ratio;
+    divide(s);
+    const Double2 value = (gain - ratio * laterGain) + ratio * laterRatio * later;
+    later = previous;
+    previous = value;
+    lambda[s + 1] = value[0];
+    lambda[m - s] = value[1];
   }
 }
 
@@ -396,7 +418,7 @@ void ChainSolver::Sweep(int m, float compliance) {
 // taken as w_j ((lambda_{j-1} - lambda_j) n_{j-1} + lambda_j (n_{j-1} - n_j)): under a
 // large tension the two products nearly cancel on a light particle, so their
 // difference is formed in double first and float rounds only what is left.
-void ChainSolver::Update(const View& chain, std::span<float> lambdas) {
+void ChainSolver::Update(const View chain, std::span<float> lambdas) {
   const int m = chain.elements;
   const float* w = _w.data();
   const double* lambda = _lambda.data();
@@ -418,10 +440,7 @@ void ChainSolver::Update(const View& chain, std::span<float> lambdas) {
     const Float4 dy = wj * (d * py + out * (py - Load4(ny + j + 1)));
     const Float4 dz = wj * (d * pz + out * (pz - Load4(nz + j + 1)));
     if (j + 3 <= m && (chain.consecutive || Consecutive(chain.particles, j))) {
-      float* p = chain.positions + 3 * chain.particles[j];
-      Float4 x, y, z;
-      LoadTriples4(p, x, y, z);
-      StoreTriples4(p, x + dx, y + dy, z + dz);
+      AddTriples4(chain.positions + 3 * chain.particles[j], dx, dy, dz);
       continue;
     }
     for (int lane = 0; lane < 4 && j + lane <= m; ++lane) {

@@ -49,12 +49,14 @@ class ChainSolver {
     bool consecutive;  // particles are slots particles[0], particles[0] + 1, ...
   };
 
-  int Prepare(const View& chain, int from, float bendingLimit);
+  // The view is taken by value: stores through the scratch arrays could otherwise alias
+  // it, and its fields would be reloaded on every lane block.
+  int Prepare(View chain, int from, float bendingLimit);
   void SolveBending(const View& chain, int first, float limit);
   void FixDegenerate(int m);
   void Couple(int m);
   void Sweep(int m, float compliance);
-  void Update(const View& chain, std::span<float> lambdas);
+  void Update(View chain, std::span<float> lambdas);
 
   // Per particle, padded to whole lanes: inverse masses.
   std::vector<float> _w;
@@ -64,8 +66,9 @@ class ChainSolver {
   std::vector<double> _lambda;
   // The sweep runs in double: a heavy load at the end of light particles makes the
   // last pivot w_rope + w_load - w_rope, which float would round away. Lane 0 holds
-  // row s from the top, lane 1 row s from the bottom: y / p and c / p of the rows.
-  std::vector<Double2> _gain, _ratio;
+  // row s from the top, lane 1 row s from the bottom: P_s, Q_s and c_s P_{s-1} of the
+  // rows (see Sweep).
+  std::vector<Double2> _pivot, _eliminated, _carried;
   bool _degenerate = false;  // a zero-length element was found
 };
 

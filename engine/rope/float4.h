@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace airlift {
 
 // Four float lanes in the compilers' own vector types (GCC and Clang, SSE2 on x86-64,
@@ -55,7 +59,7 @@ inline Float4 Previous4(Float4 a, Float4 b) {
 // {a2, a3, b0, b1}: two lanes back.
 inline Float4 Previous2(Float4 a, Float4 b) { return Pick4<2, 3, 4, 5>(a, b); }
 
-// Four (x, y, z) triples stored one after another <-> one lane per coordinate.
+// Four (x, y, z) triples stored one after another -> one lane per coordinate.
 inline void LoadTriples4(const float* p, Float4& x, Float4& y, Float4& z) {
   const Float4 a = Load4(p), b = Load4(p + 4), c = Load4(p + 8);  // x0y0z0x1 y1z1x2y2 z2x3y3z3
   x = Pick4<0, 3, 4, 6>(a, Pick4<2, 2, 5, 5>(b, c));
@@ -63,10 +67,12 @@ inline void LoadTriples4(const float* p, Float4& x, Float4& y, Float4& z) {
   z = Pick4<0, 2, 4, 7>(Pick4<2, 2, 5, 5>(a, b), c);
 }
 
-inline void StoreTriples4(float* p, Float4 x, Float4 y, Float4 z) {
-  Store4(p, Pick4<0, 2, 4, 6>(Pick4<0, 0, 4, 4>(x, y), Pick4<0, 0, 5, 5>(z, x)));
-  Store4(p + 4, Pick4<0, 2, 4, 6>(Pick4<1, 1, 5, 5>(y, z), Pick4<2, 2, 6, 6>(x, y)));
-  Store4(p + 8, Pick4<0, 2, 4, 6>(Pick4<2, 2, 7, 7>(z, x), Pick4<3, 3, 7, 7>(y, z)));
+// Adds four (x, y, z) offsets, one lane per coordinate, to four triples stored one
+// after another; the offsets are interleaved, so the triples need no shuffling.
+inline void AddTriples4(float* p, Float4 x, Float4 y, Float4 z) {
+  Store4(p, Load4(p) + Pick4<0, 2, 4, 6>(Pick4<0, 0, 4, 4>(x, y), Pick4<0, 0, 5, 5>(z, x)));
+  Store4(p + 4, Load4(p + 4) + Pick4<0, 2, 4, 6>(Pick4<1, 1, 5, 5>(y, z), Pick4<2, 2, 6, 6>(x, y)));
+  Store4(p + 8, Load4(p + 8) + Pick4<0, 2, 4, 6>(Pick4<2, 2, 7, 7>(z, x), Pick4<3, 3, 7, 7>(y, z)));
 }
 
 inline Double2 Load2(const double* p) {
@@ -77,9 +83,14 @@ inline Double2 Load2(const double* p) {
 
 // Rounds four doubles to float lanes {a0, a1, b0, b1}.
 inline Float4 ToFloat4(Double2 a, Double2 b) {
+#if defined(__SSE2__)
+  // The generic form below costs four extra moves on SSE2.
+  return static_cast<Float4>(_mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b)));
+#else
   using Float2 = float __attribute__((vector_size(8)));
   return __builtin_shufflevector(__builtin_convertvector(a, Float2),
                                  __builtin_convertvector(b, Float2), 0, 1, 2, 3);
+#endif
 }
 
 inline Double2 Max2(Double2 a, Double2 b) { return a > b ? a : b; }
