@@ -57,6 +57,7 @@ void ParticleSimulation::Reserve(int particles, int bodies, int colliders) {
 
 int ParticleSimulation::AddParticle(const glm::vec3& position, float inverseMass, float radius,
                                     int phase) {
+  FlushVelocities();
   int index;
   if (!_freeParticles.empty()) {
     index = _freeParticles.back();
@@ -94,6 +95,7 @@ void ParticleSimulation::RemoveParticle(int particle) {
     Log::Error("ParticleSimulation::RemoveParticle: no particle " + std::to_string(particle));
     return;
   }
+  FlushVelocities();
   Unpin(particle);
   Detach(particle);
   _active[particle] = 0;
@@ -104,11 +106,13 @@ void ParticleSimulation::RemoveParticle(int particle) {
 }
 
 void ParticleSimulation::MoveParticle(int particle, const glm::vec3& position) {
+  FlushVelocities();
   _positions[particle] = position;
   _previous[particle] = position;
 }
 
 void ParticleSimulation::ResetParticles() {
+  _velocitiesPending = false;
   for (int i = 0; i < ParticleCount(); ++i) {
     _positions[i] = _restPositions[i];
     _previous[i] = _restPositions[i];
@@ -137,9 +141,11 @@ void ParticleSimulation::AddForce(int particle, const glm::vec3& force, Particle
       _hasAccelerations = true;
       break;
     case ParticleForceMode::Impulse:
+      FlushVelocities();
       _velocities[particle] += force * w;
       break;
     case ParticleForceMode::VelocityChange:
+      FlushVelocities();
       _velocities[particle] += force;
       break;
   }
@@ -231,6 +237,7 @@ int ParticleSimulation::Tear(int element) {
     Log::Error("ParticleSimulation::Tear: no element " + std::to_string(requested));
     return -1;
   }
+  FlushVelocities();
   const int split = _chains[chainIndex].particles[element];
   // The two halves of the torn particle each carry half its mass.
   const float w = _inverseMasses[split] * 2.0f;
@@ -373,6 +380,7 @@ void ParticleSimulation::RebuildSolveMasses() {
 }
 
 void ParticleSimulation::EndStep() {
+  FlushVelocities();
   if (_hasAccelerations) {
     std::fill(_accelerations.begin(), _accelerations.end(), glm::vec3(0.0f));
     _hasAccelerations = false;
@@ -394,7 +402,8 @@ void ParticleSimulation::Substep(float h) {
   SolveAttachments(h);
   SolveContacts(h, true);
 
-  DeriveVelocities(h);
+  _velocitiesPending = true;
+  _pendingH = h;
 
   RecordContacts();
   ++_substepIndex;
@@ -404,17 +413,21 @@ void ParticleSimulation::Substep(float h) {
 // lanes) at a time; the per-particle gravity switch is spread over the lanes to match.
 namespace {
 
-template <bool kAccelerations>
+// With kDerive, the velocities of the substep before are derived first, from
+// (x - previous) / hBefore, in the same pass.
+template <bool kAccelerations, bool kDerive>
 void IntegrateLanes(int n, float* x, float* p, float* v, const float* a, const float* w,
-                    const glm::vec3& gravityStep, float keep, float h) {
+                    const glm::vec3& gravityStep, float keep, float h, float inverseHBefore) {
   const Float4 g0{gravityStep.x, gravityStep.y, gravityStep.z, gravityStep.x};
   const Float4 g1{gravityStep.y, gravityStep.z, gravityStep.x, gravityStep.y};
   const Float4 g2{gravityStep.z, gravityStep.x, gravityStep.y, gravityStep.z};
   const Float4 keep4 = Splat4(keep), h4 = Splat4(h), one = Splat4(1.0f);
+  const Float4 inverseBefore4 = Splat4(inverseHBefore);
   auto lane = [&](int f, Float4 push, Float4 movable) __attribute__((always_inline)) {
     if constexpr (kAccelerations) push = push + Load4(a + f) * h4;
-    const Float4 velocity = (Load4(v + f) + push * movable) * keep4;
     const Float4 position = Load4(x + f);
+    const Float4 before = kDerive ? (position - Load4(p + f)) * inverseBefore4 : Load4(v + f);
+    const Float4 velocity = (before + push * movable) * keep4;
     Store4(v + f, velocity);
     Store4(p + f, position);
     Store4(x + f, position + velocity * h4);
@@ -432,7 +445,8 @@ void IntegrateLanes(int n, float* x, float* p, float* v, const float* a, const f
     for (int c = 0; c < 3; ++c) {
       const int f = 3 * i + c;
       const float push = kAccelerations ? gravityStep[c] + a[f] * h : gravityStep[c];
-      v[f] = (v[f] + push * movable) * keep;
+      const float before = kDerive ? (x[f] - p[f]) * inverseHBefore : v[f];
+      v[f] = (before + push * movable) * keep;
       p[f] = x[f];
       x[f] += v[f] * h;
     }
@@ -447,23 +461,34 @@ void ParticleSimulation::Integrate(float h) {
   float* x = glm::value_ptr(_positions[0]);
   float* p = glm::value_ptr(_previous[0]);
   float* v = glm::value_ptr(_velocities[0]);
+  const float* a = glm::value_ptr(_accelerations[0]);
   const float* w = _solveInverseMasses.data();
   const glm::vec3 gravityStep = _settings.gravity * h;
   const float keep = std::max(0.0f, 1.0f - _settings.damping * h);
-  if (_hasAccelerations) {
-    IntegrateLanes<true>(n, x, p, v, glm::value_ptr(_accelerations[0]), w, gravityStep, keep, h);
+  const float inverseBefore = _velocitiesPending ? 1.0f / _pendingH : 0.0f;
+  if (_velocitiesPending) {
+    _velocitiesPending = false;
+    if (_hasAccelerations) {
+      IntegrateLanes<true, true>(n, x, p, v, a, w, gravityStep, keep, h, inverseBefore);
+    } else {
+      IntegrateLanes<false, true>(n, x, p, v, a, w, gravityStep, keep, h, inverseBefore);
+    }
+  } else if (_hasAccelerations) {
+    IntegrateLanes<true, false>(n, x, p, v, a, w, gravityStep, keep, h, inverseBefore);
   } else {
-    IntegrateLanes<false>(n, x, p, v, nullptr, w, gravityStep, keep, h);
+    IntegrateLanes<false, false>(n, x, p, v, a, w, gravityStep, keep, h, inverseBefore);
   }
 }
 
-void ParticleSimulation::DeriveVelocities(float h) {
+void ParticleSimulation::FlushVelocities() const {
+  if (!_velocitiesPending) return;
+  _velocitiesPending = false;
   const int count = 3 * ParticleCount();
   if (count == 0) return;
   const float* x = glm::value_ptr(_positions[0]);
   const float* p = glm::value_ptr(_previous[0]);
   float* v = glm::value_ptr(_velocities[0]);
-  const float inverseH = 1.0f / h;
+  const float inverseH = 1.0f / _pendingH;
   const Float4 inverse4 = Splat4(inverseH);
   int f = 0;
   for (; f + 4 <= count; f += 4) Store4(v + f, (Load4(x + f) - Load4(p + f)) * inverse4);

@@ -38,7 +38,8 @@ struct ParticleElement {
 // holds any number of chains. Each substep, in order: integrate gravity and forces,
 // place pinned and attached particles, collide (swept for fast particles), limit
 // bending, solve every chain exactly (see ChainSolver), settle dynamic attachments,
-// collide again with friction, derive velocities.
+// collide again with friction, derive velocities (done by the next substep's
+// integration in the same pass, or by EndStep or a read, whichever comes first).
 //
 // Rigid bodies are coupled without knowing the physics engine: the caller mirrors
 // each body into Body(i) before a substep, calls Substep(h), applies TakeImpulse(i)
@@ -67,7 +68,10 @@ class ParticleSimulation {
 
   std::span<const glm::vec3> Positions() const { return _positions; }
   std::span<const glm::vec3> PreviousPositions() const { return _previous; }
-  std::span<const glm::vec3> Velocities() const { return _velocities; }
+  std::span<const glm::vec3> Velocities() const {
+    FlushVelocities();
+    return _velocities;
+  }
   std::span<const float> InverseMasses() const { return _inverseMasses; }
   std::span<const float> Radii() const { return _radii; }
   std::span<const int> Phases() const { return _phases; }
@@ -76,7 +80,10 @@ class ParticleSimulation {
   void SetInverseMass(int particle, float inverseMass) { _inverseMasses[particle] = inverseMass; }
   void SetRadius(int particle, float radius) { _radii[particle] = radius; }
   void SetPhase(int particle, int phase) { _phases[particle] = phase; }
-  void SetVelocity(int particle, const glm::vec3& velocity) { _velocities[particle] = velocity; }
+  void SetVelocity(int particle, const glm::vec3& velocity) {
+    FlushVelocities();
+    _velocities[particle] = velocity;
+  }
   // Teleports a particle (solver space); its velocity is kept.
   void MoveParticle(int particle, const glm::vec3& position);
   // The pose ResetParticles returns to; AddParticle sets it to the initial position.
@@ -184,7 +191,10 @@ class ParticleSimulation {
   void SolveContacts(float h, bool friction);
   void SolveChains();
   void SolveAttachments(float h);
-  void DeriveVelocities(float h);
+  // A substep's velocities (x - previous) / h are derived by the next substep's
+  // integration, in the same pass, or by EndStep; anything that reads or changes
+  // velocities or positions before then derives them first.
+  void FlushVelocities() const;
   void RecordContacts();
   int NeighbourInChain(int particle) const;
   void RefreshNeighbours();
@@ -194,7 +204,7 @@ class ParticleSimulation {
   // Hot per-particle arrays.
   std::vector<glm::vec3> _positions;
   std::vector<glm::vec3> _previous;
-  std::vector<glm::vec3> _velocities;
+  mutable std::vector<glm::vec3> _velocities;
   std::vector<float> _inverseMasses;
   std::vector<float> _solveInverseMasses;  // 0 for pins, body-merged for attachments
   std::vector<float> _radii;
@@ -226,6 +236,8 @@ class ParticleSimulation {
   std::vector<ParticleContact> _contacts;
   std::vector<int> _contactNext;
 
+  mutable bool _velocitiesPending = false;
+  float _pendingH = 0.0f;  // the substep whose velocities are pending
   int _substeps = 1;
   int _substepIndex = 0;
   float _lastH = 0.0f;

@@ -436,6 +436,36 @@ TEST(ParticleSimulation, MoveAndResetParticles) {
   EXPECT_EQ(sim.Velocities()[rope.particles[2]], glm::vec3(0.0f));
 }
 
+// Velocities are derived after a substep only when something needs them: reading or
+// changing them between substeps must give what deriving them at once would.
+std::vector<glm::vec3> RunWithChangesBetweenSubsteps(bool readBetween) {
+  ParticleSimulation sim;
+  const Rope rope = MakeRope(sim, {0, 0, 0}, {1, -1, 0}, 8, 0.1f);
+  sim.Pin(rope.particles.front(), {0, 0, 0});
+  const float h = kDt / 4.0f;
+  for (int step = 0; step < 3; ++step) {
+    sim.BeginStep(4);
+    for (int s = 0; s < 4; ++s) {
+      sim.Substep(h);
+      if (readBetween) {
+        const int p = rope.particles[4];
+        EXPECT_EQ(sim.Velocities()[p], (sim.Positions()[p] - sim.PreviousPositions()[p]) * (1.0f / h));
+      }
+      if (s == 0) sim.AddForce(rope.particles[3], {0, 0, 2}, ParticleForceMode::VelocityChange);
+      if (s == 1) sim.SetVelocity(rope.particles[5], {1, 0, 0});
+      if (s == 2) sim.MoveParticle(rope.particles.back(), {1.2f, -1.0f, 0.1f});
+    }
+    sim.EndStep();
+  }
+  std::vector<glm::vec3> state(sim.Positions().begin(), sim.Positions().end());
+  state.insert(state.end(), sim.Velocities().begin(), sim.Velocities().end());
+  return state;
+}
+
+TEST(ParticleSimulation, VelocitiesBetweenSubstepsAreCurrent) {
+  EXPECT_EQ(RunWithChangesBetweenSubsteps(false), RunWithChangesBetweenSubsteps(true));
+}
+
 // ---------------------------------------------------------------- determinism
 
 std::vector<glm::vec3> RunScene() {
