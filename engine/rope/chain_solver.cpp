@@ -30,22 +30,6 @@ bool Consecutive(const int* particles, int j) {
   return ((p[1] - p[0] - 1) | (p[2] - p[0] - 2) | (p[3] - p[0] - 3)) == 0;
 }
 
-// Whether the whole chain is one run of consecutive slots (the usual case), which
-// spares the check per lane block.
-bool AllConsecutive(const int* particles, int count) {
-  const Int4 steps{0, 1, 2, 3};
-  Int4 off{};
-  int j = 0;
-  for (; j + 4 <= count; j += 4) {
-    Int4 ids;
-    std::memcpy(&ids, particles + j, sizeof ids);
-    off |= ids - (steps + (particles[0] + j));
-  }
-  int rest = off[0] | off[1] | off[2] | off[3];
-  for (; j < count; ++j) rest |= particles[j] - (particles[0] + j);
-  return rest == 0;
-}
-
 // Particles j..j+3 of the chain into lanes. Past its end the chain continues as a
 // straight line of unit elements with fixed particles, so that padded lanes stay
 // neutral.
@@ -115,15 +99,34 @@ void ChainSolver::Reserve(int elements) {
   for (std::vector<Double2>* v : {&_pivot, &_eliminated, &_carried}) v->resize(size / 2 + 1);
 }
 
+bool ChainSolver::IsConsecutive(std::span<const int> particles) {
+  const int count = static_cast<int>(particles.size());
+  if (count == 0) return true;
+  const int* ids = particles.data();
+  const Int4 steps{0, 1, 2, 3};
+  Int4 off{};
+  int j = 0;
+  for (; j + 4 <= count; j += 4) {
+    Int4 lanes;
+    std::memcpy(&lanes, ids + j, sizeof lanes);
+    off |= lanes - (steps + (ids[0] + j));
+  }
+  int rest = off[0] | off[1] | off[2] | off[3];
+  for (; j < count; ++j) rest |= ids[j] - (ids[0] + j);
+  return rest == 0;
+}
+
 void ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
                         std::span<const int> particles, std::span<const float> restLengths,
-                        float compliance, std::span<float> lambdas, float maxBending) {
+                        float compliance, std::span<float> lambdas, float maxBending,
+                        bool consecutive) {
   const int m = static_cast<int>(restLengths.size());
   if (m == 0) return;
   assert(particles.size() == restLengths.size() + 1 && lambdas.size() >= restLengths.size());
   Reserve(m);
+  assert(consecutive == IsConsecutive(particles));
   const View chain{&positions[0].x, inverseMasses, particles.data(), restLengths.data(), m,
-                   AllConsecutive(particles.data(), m + 1)};
+                   consecutive};
   const float noLimit = std::numeric_limits<float>::infinity();
   _degenerate = false;
   const int first = Prepare(chain, 0, m >= 2 ? maxBending : noLimit);

@@ -36,7 +36,18 @@ class ChainSolver {
   // of the centroid of itself and its neighbours (see SolveBending); infinity skips it.
   void Solve(glm::vec3* positions, const float* inverseMasses, std::span<const int> particles,
              std::span<const float> restLengths, float compliance, std::span<float> lambdas,
-             float maxBending = std::numeric_limits<float>::infinity());
+             float maxBending = std::numeric_limits<float>::infinity()) {
+    Solve(positions, inverseMasses, particles, restLengths, compliance, lambdas, maxBending,
+          IsConsecutive(particles));
+  }
+  // The same, told whether IsConsecutive(particles) holds.
+  void Solve(glm::vec3* positions, const float* inverseMasses, std::span<const int> particles,
+             std::span<const float> restLengths, float compliance, std::span<float> lambdas,
+             float maxBending, bool consecutive);
+
+  // Whether the particles are the slots p, p + 1, ... (the usual chain), which move as
+  // whole lanes. A caller that keeps its chains can work it out once per change.
+  static bool IsConsecutive(std::span<const int> particles);
 
  private:
   // The chain being solved.

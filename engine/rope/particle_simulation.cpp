@@ -173,6 +173,7 @@ void ParticleSimulation::SetChain(int chain, std::span<const int> particles,
   c.particles.assign(particles.begin(), particles.end());
   c.restLengths.assign(restLengths.begin(), restLengths.end());
   c.lambdas.assign(restLengths.size(), 0.0f);
+  c.consecutive = ChainSolver::IsConsecutive(c.particles);
   UpdateChainScratch();
 }
 
@@ -258,6 +259,8 @@ int ParticleSimulation::Tear(int element) {
   head.particles.resize(static_cast<size_t>(element) + 1);
   head.restLengths.resize(static_cast<size_t>(element));
   head.lambdas.resize(static_cast<size_t>(element));
+  head.consecutive = ChainSolver::IsConsecutive(head.particles);
+  tail.consecutive = ChainSolver::IsConsecutive(tail.particles);
   _chains.push_back(std::move(tail));
   RefreshNeighbours();
   return ChainCount() - 1;
@@ -671,7 +674,8 @@ void ParticleSimulation::SolveChains() {
   const float compliance = _settings.stretchCompliance / (h * h);
   for (Chain& chain : _chains) {
     _chainSolver.Solve(_positions.data(), _solveInverseMasses.data(), chain.particles,
-                       chain.restLengths, compliance, chain.lambdas, chain.maxBending);
+                       chain.restLengths, compliance, chain.lambdas, chain.maxBending,
+                       chain.consecutive);
   }
 }
 

@@ -156,6 +156,7 @@ class ParticleSimulation {
     std::vector<float> restLengths;
     std::vector<float> lambdas;
     float maxBending = 0.05f;
+    bool consecutive = true;  // ChainSolver::IsConsecutive(particles)
   };
   struct PinState {
     int particle;
