@@ -17,9 +17,6 @@ size_t PackedSize(int elements) { return (static_cast<size_t>(elements) + 4) / 4
 // Below this pivot both ends of an element are immovable; its impulse stays zero.
 constexpr double kTinyPivot = 1e-15;
 
-// Prepare looks for bent particles chunk by chunk (a power of two, whole lanes).
-constexpr int kBendChunk = 32;
-
 // The sweep carries determinants, which grow or shrink by a pivot per row; rescaling
 // this often keeps them within double's range for pivots from 1e-15 to 1e30.
 constexpr int kRescaleRows = 8;
@@ -76,22 +73,12 @@ Float4 EdgeRest(const Chain& chain, int j) {
   return rest;
 }
 
-// The bending limit for particles j-1..j+2, infinite where they are not inner ones.
-Float4 EdgeBendLimit(int j, int m, float limit) {
-  Float4 lanes;
-  for (int lane = 0; lane < 4; ++lane) {
-    const int v = j - 1 + lane;
-    lanes[lane] = v >= 1 && v <= m - 1 ? limit : std::numeric_limits<float>::infinity();
-  }
-  return lanes;
-}
-
 }  // namespace
 
 void ChainSolver::Reserve(int elements) {
   const size_t size = PackedSize(elements);
   if (_w.size() >= size) return;
-  for (std::vector<float>* v : {&_w, &_nx, &_ny, &_nz, &_residual, &_upper}) {
+  for (std::vector<float>* v : {&_w, &_length, &_nx, &_ny, &_nz, &_residual, &_upper}) {
     v->resize(size);
   }
   _upper.resize(size);
@@ -129,25 +116,26 @@ void ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
                    consecutive};
   const float noLimit = std::numeric_limits<float>::infinity();
   _degenerate = false;
-  const int first = Prepare(chain, 0, m >= 2 ? maxBending : noLimit);
+  Prepare(chain, 0);
+  FixDegenerate(m);
+  const int first = Couple(m, m >= 2 ? maxBending : noLimit);
   if (first >= 0) {
     SolveBending(chain, first, maxBending);
     // Elements before particle first - 1 did not move; redo the rest.
-    Prepare(chain, (first - 1) / 4 * 4, noLimit);
+    Prepare(chain, (first - 1) / 4 * 4);
+    FixDegenerate(m);
+    Couple(m, noLimit);
   }
-  FixDegenerate(m);
-  Couple(m);
   Sweep(m, compliance);
   Update(chain, lambdas);
 }
 
 // Per lane block of particles j..j+3, the elements j-1..j+2 that end in them: unit
-// directions and residuals. Also returns an inner particle at or before the first one
-// that strays beyond bendingLimit from the centroid of itself and its neighbours, or
-// -1; the offset from the centroid is (d_v - d_{v+1}) / 3 for element vectors d.
-int ChainSolver::Prepare(const View chain, int from, float bendingLimit) {
+// directions, lengths and residuals.
+void ChainSolver::Prepare(const View chain, int from) {
   const int m = chain.elements;
   float* w = _w.data();
+  float* lengths = _length.data();
   float* nx = _nx.data();
   float* ny = _ny.data();
   float* nz = _nz.data();
@@ -168,18 +156,13 @@ int ChainSolver::Prepare(const View chain, int from, float bendingLimit) {
 
   const Float4 tiny = Splat4(1e-9f);
   const Float4 one = Splat4(1.0f);
-  const float infinity = std::numeric_limits<float>::infinity();
-  const bool checkBending = bendingLimit < infinity;
-  const Float4 bendLimit = Splat4(9.0f * bendingLimit * bendingLimit);
-  Mask4 degenerate{}, over{};
-  int first = -1;
+  Mask4 degenerate{};
   int j = from;
   for (; j <= m; j += 4) {
     Float4 x, y, z, wj;
     LoadBlock(chain, j, x, y, z, wj);
     // Particles j-1..j+2.
-    const Float4 bx = Previous4(px, x), by = Previous4(py, y), bz = Previous4(pz, z);
-    const Float4 dx = x - bx, dy = y - by, dz = z - bz;
+    const Float4 dx = x - Previous4(px, x), dy = y - Previous4(py, y), dz = z - Previous4(pz, z);
     const Float4 length = Sqrt4(dx * dx + dy * dy + dz * dz);
     const Mask4 valid = length > tiny;
     degenerate |= ~valid;
@@ -189,38 +172,24 @@ int ChainSolver::Prepare(const View chain, int from, float bendingLimit) {
     Store4(nx + j, Select4(valid, dx / safe, Float4{}));
     Store4(ny + j, Select4(valid, dy / safe, Float4{}));
     Store4(nz + j, Select4(valid, dz / safe, Float4{}));
+    Store4(lengths + j, length);
     // An element between two fixed particles keeps a zero impulse: zero residual.
     const Float4 rest = j >= 1 && j + 2 < m ? Load4(chain.restLengths + j - 1) : EdgeRest(chain, j);
     const Mask4 movable = (Previous4(pw, wj) + wj) > Float4{};
     Store4(residual + j, Select4(movable, rest - length, Float4{}));
     Store4(w + j, wj);
-    if (checkBending) {
-      // Element vectors ending at particles j-1..j+2, less those ending at j..j+3.
-      const Float4 ox = bx - Previous2(px, x) - dx;
-      const Float4 oy = by - Previous2(py, y) - dy;
-      const Float4 oz = bz - Previous2(pz, z) - dz;
-      const Float4 limit = j >= 1 && j + 3 <= m ? bendLimit : EdgeBendLimit(j, m, bendLimit[0]);
-      over |= (ox * ox + oy * oy + oz * oz) > limit;
-      // Checked once per chunk: the bending pass starts at the chunk and skips
-      // particles within the limit itself.
-      if ((j & (kBendChunk - 1)) == kBendChunk - 4 && first < 0 && Any4(over)) {
-        first = std::max(j - kBendChunk + 3, 1);
-      }
-    }
     px = x;
     py = y;
     pz = z;
     pw = wj;
   }
-  nx[0] = ny[0] = nz[0] = 0.0f;
+  nx[0] = ny[0] = nz[0] = lengths[0] = 0.0f;
   // The update reads directions up to element m + 3.
   for (int k = j; k <= m + 4; ++k) {
-    nx[k] = 1.0f;
+    nx[k] = lengths[k] = 1.0f;
     ny[k] = nz[k] = 0.0f;
   }
   _degenerate = _degenerate || Any4(degenerate);
-  if (first < 0 && Any4(over)) first = std::max((j - 4) / kBendChunk * kBendChunk - 1, 1);
-  return first;
 }
 
 // A zero-length element takes the direction of the one before it (up for the first).
@@ -243,18 +212,35 @@ void ChainSolver::FixDegenerate(int m) {
 }
 
 // Off-diagonals -w_k n_{k-1}.n_k of the elements k-1 and k that meet at particle k.
-void ChainSolver::Couple(int m) {
+// Returns the first inner particle that strays beyond bendingLimit from the centroid
+// of itself and its neighbours, or -1 (the rest is then left undone): for element
+// vectors a and b meeting there the offset is |a - b| / 3, and
+// |a - b|^2 = |a|^2 + |b|^2 - 2 |a| |b| n_a.n_b.
+int ChainSolver::Couple(int m, float bendingLimit) {
   const float* w = _w.data();
+  const float* lengths = _length.data();
   const float* nx = _nx.data();
   const float* ny = _ny.data();
   const float* nz = _nz.data();
   float* upper = _upper.data();
+  const bool checkBending = bendingLimit < std::numeric_limits<float>::infinity();
+  const Float4 bendLimit = Splat4(9.0f * bendingLimit * bendingLimit), two = Splat4(2.0f);
+  const Int4 lanes{0, 1, 2, 3};
   for (int k = 1; k <= m; k += 4) {
     const Float4 dot = Load4(nx + k) * Load4(nx + k + 1) + Load4(ny + k) * Load4(ny + k + 1) +
                        Load4(nz + k) * Load4(nz + k + 1);
     Store4(upper + k, -Load4(w + k) * dot);
+    if (!checkBending) continue;
+    const Float4 a = Load4(lengths + k), b = Load4(lengths + k + 1);
+    Mask4 over = (a * a + b * b - two * a * b * dot) > bendLimit;
+    if (k + 3 >= m) over &= (lanes + k) < m;  // particle m is an end
+    if (!Any4(over)) continue;
+    for (int lane = 0;; ++lane) {
+      if (over[lane]) return k + lane;
+    }
   }
   upper[m] = 0.0f;
+  return -1;
 }
 
 // Triangle bending constraint (Kelager, Niebe, Erleben 2010, "A Triangle Bending

@@ -62,15 +62,17 @@ class ChainSolver {
 
   // The view is taken by value: stores through the scratch arrays could otherwise alias
   // it, and its fields would be reloaded on every lane block.
-  int Prepare(View chain, int from, float bendingLimit);
+  void Prepare(View chain, int from);
   void SolveBending(const View& chain, int first, float limit);
   void FixDegenerate(int m);
-  void Couple(int m);
+  int Couple(int m, float bendingLimit);
   void Sweep(int m, float compliance);
   void Update(View chain, std::span<float> lambdas);
 
   // Per particle, padded to whole lanes: inverse masses.
   std::vector<float> _w;
+  // Per element k, stored at k + 1: length.
+  std::vector<float> _length;
   // Per element k, stored at k + 1 (entry 0 is a neutral element before the chain):
   // unit direction, residual -C, the off-diagonal to the next element, and lambda.
   std::vector<float> _nx, _ny, _nz, _residual, _upper;

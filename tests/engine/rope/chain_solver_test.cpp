@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace airlift {
@@ -80,6 +83,53 @@ TEST(ChainSolver, ElementBetweenTwoFixedParticlesIsLeftAlone) {
   EXPECT_EQ(positions[1], glm::vec3(0, 1, 0));
   EXPECT_EQ(lambdas[0], 0.0f);
   EXPECT_NEAR(positions[2].y, 2.0f, 1e-6f);
+}
+
+// A right-angled kink past the chain's first lane blocks: bending is free up to
+// maxBending (m) from the centroid of a particle and its two neighbours, so repeated
+// solves (the substeps of a rope at rest) straighten the corner to about that limit
+// and keep every length; without a limit the corner stays.
+float LargestBendOffset(const std::vector<glm::vec3>& p) {
+  float largest = 0.0f;
+  for (size_t v = 1; v + 1 < p.size(); ++v) {
+    largest = std::max(largest, glm::length(p[v] - (p[v - 1] + p[v] + p[v + 1]) / 3.0f));
+  }
+  return largest;
+}
+
+TEST(ChainSolver, BendingLimitStraightensAKinkToTheLimit) {
+  const int corner = 30, elements = 40;
+  const float rest = 0.1f;
+  std::vector<glm::vec3> start;
+  for (int i = 0; i <= elements; ++i) {
+    start.emplace_back(rest * static_cast<float>(std::min(i, corner)), -rest * static_cast<float>(std::max(i - corner, 0)), 0.0f);
+  }
+  std::vector<float> w(elements + 1, 10.0f);
+  w[0] = 0.0f;
+  std::vector<int> ids(elements + 1);
+  for (int i = 0; i <= elements; ++i) ids[i] = i;
+  const std::vector<float> restLengths(elements, rest);
+  std::vector<float> lambdas(elements);
+  // |(0.1, 0) - (0, -0.1)| / 3 at the corner.
+  EXPECT_NEAR(LargestBendOffset(start), std::sqrt(0.02f) / 3.0f, 1e-6f);
+
+  for (const float limit : {0.01f, std::numeric_limits<float>::infinity()}) {
+    std::vector<glm::vec3> positions = start;
+    ChainSolver solver;
+    for (int pass = 0; pass < 120; ++pass) {
+      solver.Solve(positions.data(), w.data(), ids, restLengths, 0.0f, lambdas, limit);
+    }
+    for (int i = 0; i < elements; ++i) {
+      EXPECT_NEAR(glm::length(positions[i + 1] - positions[i]), rest, 1e-4f) << "element " << i;
+    }
+    if (std::isinf(limit)) {
+      EXPECT_EQ(positions, start);
+    } else {
+      EXPECT_LE(LargestBendOffset(positions), limit * 1.1f);
+      EXPECT_GT(LargestBendOffset(positions), limit * 0.9f);
+      EXPECT_EQ(positions[0], start[0]);
+    }
+  }
 }
 
 }  // namespace
