@@ -378,8 +378,16 @@ void ParticleSimulation::BeginStep(int substeps) {
 }
 
 void ParticleSimulation::RebuildSolveMasses() {
-  std::copy(_inverseMasses.begin(), _inverseMasses.end(), _solveInverseMasses.begin());
-  for (const PinState& pin : _pins) _solveInverseMasses[pin.particle] = 0.0f;
+  // Copied in lanes, not with std::copy: for a few kilobytes the C library's copy uses
+  // `rep movsb`, which some x86-64 processors run over ten times slower when source and
+  // destination lie a multiple of 4 KiB apart, as two equal vectors often do.
+  const int n = ParticleCount();
+  const float* from = _inverseMasses.data();
+  float* to = _solveInverseMasses.data();
+  int i = 0;
+  for (; i + 4 <= n; i += 4) Store4(to + i, Load4(from + i));
+  for (; i < n; ++i) to[i] = from[i];
+  for (const PinState& pin : _pins) to[pin.particle] = 0.0f;
 }
 
 void ParticleSimulation::EndStep() {
