@@ -131,6 +131,27 @@ void BM_AirliftRope(benchmark::State& state) {
   rigid.world.removeRigidBody(box.get());
 }
 
+// The box alone, stepped as BM_AirliftRope steps it (mirrored, eight Bullet substeps a
+// step), without a rope: the fixed part of BM_AirliftRope's cost, which dominates at
+// small N.
+void BM_BoxStepOnly(benchmark::State& state) {
+  RigidWorld rigid;
+  btBoxShape boxShape(btVector3(kBoxHalf, kBoxHalf, kBoxHalf));
+  auto box = MakeBox(boxShape, btVector3(0, -kBoxHalf, 0));
+  rigid.world.addRigidBody(box.get());
+  airlift::ParticleBody mirror;
+  const float h = kDt / kSubsteps;
+  for (auto _ : state) {
+    for (int s = 0; s < kSubsteps; ++s) {
+      Mirror(*box, mirror);
+      benchmark::DoNotOptimize(mirror);
+      box->applyCentralImpulse(btVector3(0, 0, 0));
+      rigid.world.stepSimulation(h, 0);
+    }
+  }
+  rigid.world.removeRigidBody(box.get());
+}
+
 void BM_BulletSoftRope(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   btSoftBodyRigidBodyCollisionConfiguration configuration;
@@ -184,6 +205,7 @@ void BM_BulletSoftRope(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_AirliftRope)->Arg(64)->Arg(1024)->Arg(16384)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoxStepOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulletSoftRope)->Arg(64)->Arg(1024)->Arg(16384)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
