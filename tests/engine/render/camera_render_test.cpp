@@ -3,7 +3,6 @@
 // and on GLES 3.0.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include "tests/support/offscreen_window.h"
 #include "tests/support/pixel_box.h"
 
 // Mesa's llvmpipe leaks a little per context from JIT code the leak checker cannot name.
@@ -29,15 +29,11 @@ namespace {
 class CameraRenderTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowOptions options;
-    options.gles = GetParam();
-    options.vsync = false;
     std::string error;
-    _window = Window::Create(options, &error);
+    _window = testing::OpenOffscreenWindow(GetParam(), &error);
     if (!_window) GTEST_SKIP() << "context not available on this machine: " << error;
     RendererOptions rendererOptions;
-    rendererOptions.gles = options.gles;
+    rendererOptions.gles = GetParam();
     _renderer = Renderer::Create(rendererOptions, &error);
     ASSERT_TRUE(_renderer) << error;
     _engine = std::make_unique<Engine>(EngineOptions{.headless = false});

@@ -23,6 +23,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/camera_math.h"
 #include "tests/support/allocation_count.h"
+#include "tests/support/offscreen_window.h"
 #include "tests/support/pixel_box.h"
 
 // Mesa's llvmpipe leaks a few hundred bytes per context from its JIT-compiled code,
@@ -59,19 +60,15 @@ RenderCamera TestCamera() {
 class RendererTest : public ::testing::TestWithParam<ContextKind> {
  protected:
   void SetUp() override {
-    // There is no display here; render with Mesa without one.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowOptions options;
-    options.gles = GetParam() == ContextKind::Es30;
-    options.vsync = false;
+    const bool gles = GetParam() == ContextKind::Es30;
     std::string error;
-    _window = Window::Create(options, &error);
+    _window = testing::OpenOffscreenWindow(gles, &error);
     if (!_window) {
-      GTEST_SKIP() << (options.gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core")
+      GTEST_SKIP() << (gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core")
                    << " context not available on this machine: " << error;
     }
     RendererOptions rendererOptions;
-    rendererOptions.gles = options.gles;
+    rendererOptions.gles = gles;
     _renderer = Renderer::Create(rendererOptions, &error);
     ASSERT_TRUE(_renderer) << error;
     ASSERT_TRUE(_renderer->TextFont().Loaded());

@@ -7,18 +7,16 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/support/offscreen_window.h"
+
 namespace airlift {
 namespace {
 
 class WindowTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowOptions options;
-    options.gles = GetParam();
-    options.vsync = false;
     std::string error;
-    _window = Window::Create(options, &error);
+    _window = testing::OpenOffscreenWindow(GetParam(), &error);
     if (!_window) GTEST_SKIP() << "context not available on this machine: " << error;
   }
   std::unique_ptr<Window> _window;
