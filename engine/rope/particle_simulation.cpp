@@ -379,8 +379,9 @@ void ParticleSimulation::BeginStep(int substeps) {
 
 void ParticleSimulation::RebuildSolveMasses() {
   // Copied in lanes, not with std::copy: for a few kilobytes the C library's copy uses
-  // `rep movsb`, which some x86-64 processors run over ten times slower when source and
-  // destination lie a multiple of 4 KiB apart, as two equal vectors often do.
+  // `rep movsb`, which some x86-64 processors run over twenty times slower when the
+  // destination lies a few bytes past a multiple of 4 KiB above the source, as it does
+  // for two equal vectors allocated one after the other.
   const int n = ParticleCount();
   const float* from = _inverseMasses.data();
   float* to = _solveInverseMasses.data();
