@@ -81,7 +81,6 @@ void ChainSolver::Reserve(int elements) {
   for (std::vector<float>* v : {&_w, &_length, &_nx, &_ny, &_nz, &_residual, &_upper}) {
     v->resize(size);
   }
-  _upper.resize(size);
   _lambda.resize(size);
   for (std::vector<Double2>* v : {&_pivot, &_eliminated, &_carried}) v->resize(size / 2 + 1);
 }

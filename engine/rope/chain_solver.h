@@ -71,11 +71,9 @@ class ChainSolver {
 
   // Per particle, padded to whole lanes: inverse masses.
   std::vector<float> _w;
-  // Per element k, stored at k + 1: length.
-  std::vector<float> _length;
   // Per element k, stored at k + 1 (entry 0 is a neutral element before the chain):
-  // unit direction, residual -C, the off-diagonal to the next element, and lambda.
-  std::vector<float> _nx, _ny, _nz, _residual, _upper;
+  // length, unit direction, residual -C, the off-diagonal to the next element, and lambda.
+  std::vector<float> _length, _nx, _ny, _nz, _residual, _upper;
   std::vector<double> _lambda;
   // The sweep runs in double: a heavy load at the end of light particles makes the
   // last pivot w_rope + w_load - w_rope, which float would round away. Lane 0 holds

@@ -56,9 +56,6 @@ inline Float4 Previous4(Float4 a, Float4 b) {
   return Pick4<0, 2, 5, 6>(Pick4<3, 3, 4, 4>(a, b), b);
 }
 
-// {a2, a3, b0, b1}: two lanes back.
-inline Float4 Previous2(Float4 a, Float4 b) { return Pick4<2, 3, 4, 5>(a, b); }
-
 // Four (x, y, z) triples stored one after another -> one lane per coordinate.
 inline void LoadTriples4(const float* p, Float4& x, Float4& y, Float4& z) {
   const Float4 a = Load4(p), b = Load4(p + 4), c = Load4(p + 8);  // x0y0z0x1 y1z1x2y2 z2x3y3z3

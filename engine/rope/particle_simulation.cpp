@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -477,19 +478,12 @@ void ParticleSimulation::Integrate(float h) {
   const float* w = _solveInverseMasses.data();
   const glm::vec3 gravityStep = _settings.gravity * h;
   const float keep = std::max(0.0f, 1.0f - _settings.damping * h);
-  const float inverseBefore = _velocitiesPending ? 1.0f / _pendingH : 0.0f;
-  if (_velocitiesPending) {
-    _velocitiesPending = false;
-    if (_hasAccelerations) {
-      IntegrateLanes<true, true>(n, x, p, v, a, w, gravityStep, keep, h, inverseBefore);
-    } else {
-      IntegrateLanes<false, true>(n, x, p, v, a, w, gravityStep, keep, h, inverseBefore);
-    }
-  } else if (_hasAccelerations) {
-    IntegrateLanes<true, false>(n, x, p, v, a, w, gravityStep, keep, h, inverseBefore);
-  } else {
-    IntegrateLanes<false, false>(n, x, p, v, a, w, gravityStep, keep, h, inverseBefore);
-  }
+  const bool derive = std::exchange(_velocitiesPending, false);
+  const float inverseBefore = derive ? 1.0f / _pendingH : 0.0f;
+  const auto lanes = _hasAccelerations
+                         ? (derive ? IntegrateLanes<true, true> : IntegrateLanes<true, false>)
+                         : (derive ? IntegrateLanes<false, true> : IntegrateLanes<false, false>);
+  lanes(n, x, p, v, a, w, gravityStep, keep, h, inverseBefore);
 }
 
 void ParticleSimulation::FlushVelocities() const {

@@ -102,7 +102,8 @@ TEST(ChainSolver, BendingLimitStraightensAKinkToTheLimit) {
   const float rest = 0.1f;
   std::vector<glm::vec3> start;
   for (int i = 0; i <= elements; ++i) {
-    start.emplace_back(rest * static_cast<float>(std::min(i, corner)), -rest * static_cast<float>(std::max(i - corner, 0)), 0.0f);
+    start.emplace_back(rest * static_cast<float>(std::min(i, corner)),
+                       -rest * static_cast<float>(std::max(i - corner, 0)), 0.0f);
   }
   std::vector<float> w(elements + 1, 10.0f);
   w[0] = 0.0f;

@@ -449,7 +449,8 @@ std::vector<glm::vec3> RunWithChangesBetweenSubsteps(bool readBetween) {
       sim.Substep(h);
       if (readBetween) {
         const int p = rope.particles[4];
-        EXPECT_EQ(sim.Velocities()[p], (sim.Positions()[p] - sim.PreviousPositions()[p]) * (1.0f / h));
+        const glm::vec3 moved = sim.Positions()[p] - sim.PreviousPositions()[p];
+        EXPECT_EQ(sim.Velocities()[p], moved * (1.0f / h));
       }
       if (s == 0) sim.AddForce(rope.particles[3], {0, 0, 2}, ParticleForceMode::VelocityChange);
       if (s == 1) sim.SetVelocity(rope.particles[5], {1, 0, 0});
