@@ -9,8 +9,6 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/tintable.h"
-#include "engine/core/transform.h"
 #include "engine/reflect/type_registry.h"
 
 namespace airlift {
@@ -48,6 +46,7 @@ bool Animator::Prepare() const {
     }
     _state = -1;
     _time = 0.0;
+    _fade = {};
     _bindingsReady = false;
   }
   return _bound != nullptr;
@@ -110,6 +109,22 @@ void Animator::Play(std::string_view state) {
   Enter(index);
 }
 
+void Animator::CrossFade(std::string_view state, float seconds) {
+  if (!Prepare()) return;
+  const int index = _bound->FindState(state);
+  if (index < 0) {
+    Log::Warning(Name() + ": CrossFade: " + _bound->assetPath + " has no state '" + std::string(state) + "'");
+    return;
+  }
+  if (seconds > 0.0f) {
+    StartFade(index, seconds);
+  } else {
+    Enter(index);
+  }
+}
+
+bool Animator::IsInTransition() const { return Prepare() && _fade.duration > 0.0f; }
+
 std::string_view Animator::CurrentState() const {
   if (!Prepare() || _state < 0) return {};
   return _bound->states[_state].name;
@@ -117,47 +132,17 @@ std::string_view Animator::CurrentState() const {
 
 void Animator::Bind() {
   _bindingsReady = true;
-  _bindings.assign(_bound->curves.size(), Binding{});
-  for (size_t i = 0; i < _bound->curves.size(); ++i) {
-    const AnimationCurve& curve = _bound->curves[i];
-    SceneObject* object = curve.target.empty() ? &Owner() : Owner().FindChild(curve.target);
+  _channels.assign(_bound->channels.size(), Channel{});
+  _fadeChannels.clear();
+  _fadeChannels.reserve(_channels.size());
+  for (size_t i = 0; i < _channels.size(); ++i) {
+    const AnimationChannel& channel = _bound->channels[i];
+    SceneObject* object = channel.target.empty() ? &Owner() : Owner().FindChild(channel.target);
     if (!object) {
-      Log::Warning(Name() + ": " + _bound->assetPath + ": no child '" + curve.target + "' to animate");
-      continue;
-    }
-    Binding& b = _bindings[i];
-    switch (curve.property) {
-      case AnimatedProperty::LocalPosition:
-      case AnimatedProperty::LocalScale:
-        b.target.Reset(&object->GetTransform());
-        break;
-      case AnimatedProperty::Active:
-        b.target.Reset(object);
-        break;
-      case AnimatedProperty::Color:
-      case AnimatedProperty::Alpha: {
-        const bool alpha = curve.property == AnimatedProperty::Alpha;
-        for (const auto& c : object->Components()) {
-          if (alpha && dynamic_cast<Fadable*>(c.get())) {
-            b.target.Reset(c.get());
-            break;
-          }
-        }
-        if (!b.target) {
-          for (const auto& c : object->Components()) {
-            if (dynamic_cast<Tintable*>(c.get())) {
-              b.target.Reset(c.get());
-              b.alphaOfColor = alpha;
-              break;
-            }
-          }
-        }
-        if (!b.target) {
-          Log::Warning(Name() + ": " + _bound->assetPath + ": '" + object->name + "' has no component with " +
-                       (alpha ? "an alpha" : "a colour") + " to animate");
-        }
-        break;
-      }
+      Log::Warning(Name() + ": " + _bound->assetPath + ": no child '" + channel.target + "' to animate");
+    } else if (!_channels[i].binding.Bind(*object, channel.property)) {
+      Log::Warning(Name() + ": " + _bound->assetPath + ": '" + object->name + "' has no " +
+                   PropertyBinding::Requirement(channel.property) + " to animate " + PropertyName(channel.property));
     }
   }
 }
@@ -166,9 +151,42 @@ void Animator::Enter(int state) {
   _state = state;
   _time = 0.0;
   _entered = true;
+  EndFade();
 }
 
-int Animator::PickTransition() {
+void Animator::EndFade() {
+  for (uint32_t channel : _fadeChannels) _channels[channel].fading = false;
+  _fadeChannels.clear();
+  _fade = {};
+}
+
+void Animator::AddFadeChannels(int clip) {
+  if (clip < 0) return;
+  for (uint32_t curve : _bound->clips[clip].curves) {
+    const uint32_t channel = _bound->curves[curve].channel;
+    if (_channels[channel].fading) continue;
+    _channels[channel].fading = true;
+    _fadeChannels.push_back(channel);  // within the capacity reserved by Bind
+  }
+}
+
+void Animator::StartFade(int state, float seconds) {
+  if (!_bindingsReady) Bind();
+  Fade fade;
+  fade.duration = seconds;
+  // An interrupted fade leaves no clip to play on: the new one starts from what it showed.
+  if (_fade.duration <= 0.0f && _state >= 0) {
+    fade.source = _state;
+    fade.sourceTime = _time;
+  }
+  Enter(state);
+  if (fade.source >= 0) AddFadeChannels(_bound->states[fade.source].clip);
+  AddFadeChannels(_bound->states[state].clip);
+  for (uint32_t channel : _fadeChannels) _channels[channel].binding.Read(_channels[channel].held);
+  _fade = fade;
+}
+
+int Animator::PickTransition(float& duration) {
   for (const auto& t : _bound->transitions) {
     if (t.from >= 0 ? t.from != _state : t.to == _state) continue;
     bool holds = std::all_of(t.conditions.begin(), t.conditions.end(), [&](const AnimatorController::Condition& c) {
@@ -183,48 +201,54 @@ int Animator::PickTransition() {
     for (const auto& c : t.conditions) {
       if (_bound->parameters[c.parameter].trigger) _values[c.parameter] = 0;
     }
+    duration = t.duration;
     return t.to;
   }
   return -1;
 }
 
-void Animator::Apply(const AnimationClip& clip) {
+// Clip time of `time` seconds into a state: wrapped when the clip loops, else held at its end.
+double Animator::ClipTime(const AnimationClip& clip, double time) const {
   const double length = clip.length;
-  double t = std::max(0.0, _time);
-  t = clip.loop && length > 0.0 ? std::fmod(t, length) : std::min(t, length);
+  const double t = std::max(0.0, time);
+  return clip.loop && length > 0.0 ? std::fmod(t, length) : std::min(t, length);
+}
+
+void Animator::Apply(const AnimationClip& clip) {
+  const float t = static_cast<float>(ClipTime(clip, _time));
   for (uint32_t index : clip.curves) {
-    const Binding& b = _bindings[index];
-    Object* target = b.target.Get();
-    if (!target) continue;
     const AnimationCurve& curve = _bound->curves[index];
-    const glm::vec4 v = _bound->Sample(curve, static_cast<float>(t));
-    switch (curve.property) {
-      case AnimatedProperty::LocalPosition:
-        static_cast<Transform*>(target)->SetLocalPosition(glm::vec3(v));
-        break;
-      case AnimatedProperty::LocalScale:
-        static_cast<Transform*>(target)->SetLocalScale(glm::vec3(v));
-        break;
-      case AnimatedProperty::Color:
-        dynamic_cast<Tintable*>(target)->SetColor(Color{v.x, v.y, v.z, v.w});
-        break;
-      case AnimatedProperty::Alpha:
-        if (b.alphaOfColor) {
-          auto* tintable = dynamic_cast<Tintable*>(target);
-          Color c = tintable->GetColor();
-          c.a = v.x;
-          tintable->SetColor(c);
-        } else {
-          dynamic_cast<Fadable*>(target)->SetAlpha(v.x);
-        }
-        break;
-      case AnimatedProperty::Active: {
-        auto* object = static_cast<SceneObject*>(target);
-        const bool active = v.x > 0.5f;
-        if (object->ActiveSelf() != active) object->SetActive(active);
-        break;
+    _channels[curve.channel].binding.Write(_bound->Sample(curve, t));
+  }
+}
+
+void Animator::ApplyFade(const AnimationClip* clip) {
+  for (uint32_t channel : _fadeChannels) {
+    Channel& c = _channels[channel];
+    c.from = c.held;
+    c.to = c.held;
+  }
+  if (_fade.source >= 0) {
+    if (const int source = _bound->states[_fade.source].clip; source >= 0) {
+      const AnimationClip& from = _bound->clips[source];
+      const float t = static_cast<float>(ClipTime(from, _fade.sourceTime));
+      for (uint32_t index : from.curves) {
+        const AnimationCurve& curve = _bound->curves[index];
+        _channels[curve.channel].from = _bound->Sample(curve, t);
       }
     }
+  }
+  if (clip) {
+    const float t = static_cast<float>(ClipTime(*clip, _time));
+    for (uint32_t index : clip->curves) {
+      const AnimationCurve& curve = _bound->curves[index];
+      _channels[curve.channel].to = _bound->Sample(curve, t);
+    }
+  }
+  const float weight = std::min(1.0f, _fade.elapsed / _fade.duration);
+  for (uint32_t channel : _fadeChannels) {
+    const Channel& c = _channels[channel];
+    c.binding.Write(Blend(_bound->channels[channel].property, c.from, c.to, weight));
   }
 }
 
@@ -238,8 +262,7 @@ void Animator::FireEvent(const AnimationClip& clip, const AnimationEvent& event)
       const MethodInfo* method = type->FindMethod(event.method);
       if (!method) continue;
       Component& target = *c;
-      const std::string callback = "animation event " + event.method;
-      CallSafely(target, callback.c_str(), [&] { method->call(target); });
+      CallSafely(target, event.callback.c_str(), [&] { method->call(target); });
       return;
     }
   }
@@ -293,18 +316,31 @@ void Animator::Advance(float seconds) {
   if (!Prepare()) return;
   if (!_bindingsReady) Bind();
   if (_state < 0) Enter(_bound->defaultState);
-  if (const int next = PickTransition(); next >= 0) Enter(next);
+  float duration = 0.0f;
+  if (const int next = PickTransition(duration); next >= 0) {
+    if (duration > 0.0f) {
+      StartFade(next, duration);
+    } else {
+      Enter(next);
+    }
+  }
   const AnimatorController::State& state = _bound->states[_state];
   const double before = _time;
   _time += static_cast<double>(seconds) * state.speed;
   const bool entered = _entered;
   _entered = false;
-  if (state.clip < 0) return;
   // Held across events: one of them may replace the controller.
   const std::shared_ptr<const AnimatorController> keep = _bound;
-  const AnimationClip& clip = keep->clips[state.clip];
-  Apply(clip);
-  FireEvents(clip, before, _time, entered);
+  const AnimationClip* clip = state.clip >= 0 ? &keep->clips[state.clip] : nullptr;
+  if (_fade.duration > 0.0f) {
+    _fade.elapsed += seconds;
+    if (_fade.source >= 0) _fade.sourceTime += static_cast<double>(seconds) * keep->states[_fade.source].speed;
+    ApplyFade(clip);
+    if (_fade.elapsed >= _fade.duration) EndFade();
+  } else if (clip) {
+    Apply(*clip);
+  }
+  if (clip) FireEvents(*clip, before, _time, entered);
 }
 
 }  // namespace airlift

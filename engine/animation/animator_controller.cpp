@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <initializer_list>
+#include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -92,15 +93,15 @@ bool ReadKey(const json& object, const char* key, T& out, FieldReader& r, bool r
   return FieldCodec<T>::Read(*it, out, r);
 }
 
-struct PropertyName {
-  AnimatedProperty property;
+struct NamedEase {
   const char* name;
+  Ease ease;
 };
-constexpr PropertyName kProperties[] = {{AnimatedProperty::LocalPosition, "position"},
-                                        {AnimatedProperty::LocalScale, "scale"},
-                                        {AnimatedProperty::Color, "color"},
-                                        {AnimatedProperty::Alpha, "alpha"},
-                                        {AnimatedProperty::Active, "active"}};
+constexpr NamedEase kEases[] = {{"linear", Ease::Linear},       {"inQuad", Ease::InQuad},
+                                {"outQuad", Ease::OutQuad},     {"inOutQuad", Ease::InOutQuad},
+                                {"inCubic", Ease::InCubic},     {"outCubic", Ease::OutCubic},
+                                {"inOutCubic", Ease::InOutCubic}};
+constexpr const char* kHold = "hold";
 
 bool ReadKeyValue(const json& v, AnimatedProperty property, glm::vec4& out, FieldReader& r) {
   switch (property) {
@@ -109,6 +110,21 @@ bool ReadKeyValue(const json& v, AnimatedProperty property, glm::vec4& out, Fiel
       glm::vec3 xyz;
       if (!FieldCodec<glm::vec3>::Read(v, xyz, r)) return false;
       out = glm::vec4(xyz, 0.0f);
+      return true;
+    }
+    case AnimatedProperty::LocalRotation: {
+      glm::quat q;
+      if (!FieldCodec<glm::quat>::Read(v, q, r)) return false;
+      out = {q.x, q.y, q.z, q.w};
+      return true;
+    }
+    case AnimatedProperty::SizeDelta:
+    case AnimatedProperty::AnchorMin:
+    case AnimatedProperty::AnchorMax:
+    case AnimatedProperty::AnchoredPosition: {
+      glm::vec2 xy;
+      if (!FieldCodec<glm::vec2>::Read(v, xy, r)) return false;
+      out = glm::vec4(xy, 0.0f, 0.0f);
       return true;
     }
     case AnimatedProperty::Color: {
@@ -214,7 +230,7 @@ class Parser {
       if (ExpectArray(*it, _r)) {
         for (size_t i = 0; i < it->size(); ++i) {
           FieldPath item(_r, Index(i));
-          const int curve = Curve((*it)[i], last);
+          const int curve = Curve((*it)[i], clip, last);
           if (curve >= 0) clip.curves.push_back(static_cast<uint32_t>(curve));
         }
       }
@@ -250,6 +266,7 @@ class Parser {
             _r.Error("after the end of the clip (" + std::to_string(length) + " s)");
             continue;
           }
+          event.callback = "animation event " + event.method;
           clip.events.push_back(std::move(event));
         }
       }
@@ -261,23 +278,45 @@ class Parser {
     return static_cast<int>(_c.clips.size()) - 1;
   }
 
-  int Curve(const json& v, float& last) {
+  // `clip` holds the curves read so far of the clip this one belongs to.
+  int Curve(const json& v, const AnimationClip& clip, float& last) {
     if (!ExpectObject(v, _r)) return -1;
-    CheckKeys(v, {"target", "property", "keys"}, _r);
+    CheckKeys(v, {"target", "property", "keys", "ease"}, _r);
     AnimationCurve curve;
-    bool ok = ReadKey(v, "target", curve.target, _r);
+    std::string target;
+    bool ok = ReadKey(v, "target", target, _r);
     std::string property;
-    if (ReadKey(v, "property", property, _r, true)) {
-      auto found = std::find_if(std::begin(kProperties), std::end(kProperties),
-                                [&](const PropertyName& p) { return property == p.name; });
-      if (found == std::end(kProperties)) {
-        FieldPath at(_r, "property");
-        _r.Error("unknown property '" + property + "' (expected position, scale, color, alpha or active)");
+    if (!ReadKey(v, "property", property, _r, true)) return -1;
+    if (const auto found = FindProperty(property)) {
+      curve.property = *found;
+    } else {
+      FieldPath at(_r, "property");
+      _r.Error("unknown property '" + property + "' (expected one of " + PropertyNames() + ")");
+      return -1;
+    }
+    std::string ease;
+    if (ReadKey(v, "ease", ease, _r) && v.contains("ease")) {
+      auto found = std::find_if(std::begin(kEases), std::end(kEases), [&](const NamedEase& e) { return ease == e.name; });
+      if (found != std::end(kEases)) {
+        curve.ease = found->ease;
+      } else if (ease == kHold) {
+        curve.hold = true;
+      } else {
+        std::string list;
+        for (const NamedEase& e : kEases) list += std::string(e.name) + ", ";
+        FieldPath at(_r, "ease");
+        _r.Error("unknown ease '" + ease + "' (expected one of " + list + kHold + ")");
+        ok = false;
+      }
+    }
+    curve.hold = curve.hold || IsDiscrete(curve.property);
+    curve.channel = Channel(target, curve.property);
+    for (uint32_t other : clip.curves) {
+      if (_c.curves[other].channel == curve.channel) {
+        _r.Error("a second curve of " + std::string(PropertyName(curve.property)) + " on '" + target +
+                 "' in this clip");
         return -1;
       }
-      curve.property = found->property;
-    } else {
-      return -1;
     }
     auto keys = v.find("keys");
     if (keys == v.end()) {
@@ -329,6 +368,14 @@ class Parser {
     curve.keyCount = static_cast<uint32_t>(_c.keyTimes.size()) - curve.firstKey;
     _c.curves.push_back(std::move(curve));
     return static_cast<int>(_c.curves.size()) - 1;
+  }
+
+  uint32_t Channel(const std::string& target, AnimatedProperty property) {
+    for (size_t i = 0; i < _c.channels.size(); ++i) {
+      if (_c.channels[i].target == target && _c.channels[i].property == property) return static_cast<uint32_t>(i);
+    }
+    _c.channels.push_back({target, property});
+    return static_cast<uint32_t>(_c.channels.size()) - 1;
   }
 
   void States(const json& v) {
@@ -383,7 +430,7 @@ class Parser {
       FieldPath item(_r, Index(i));
       const json& t = v[i];
       if (!ExpectObject(t, _r)) continue;
-      CheckKeys(t, {"from", "to", "when", "exitTime"}, _r);
+      CheckKeys(t, {"from", "to", "when", "exitTime", "duration"}, _r);
       AnimatorController::Transition transition;
       std::string from;
       std::string to;
@@ -402,6 +449,11 @@ class Parser {
       if (ReadKey(t, "exitTime", transition.exitTime, _r) && t.contains("exitTime") && transition.exitTime < 0.0f) {
         FieldPath at(_r, "exitTime");
         _r.Error("expected 0 or more clip lengths");
+        ok = false;
+      }
+      if (ReadKey(t, "duration", transition.duration, _r) && t.contains("duration") && transition.duration < 0.0f) {
+        FieldPath at(_r, "duration");
+        _r.Error("expected a duration of 0 or more seconds");
         ok = false;
       }
       if (auto when = t.find("when"); when != t.end()) {
@@ -480,10 +532,10 @@ glm::vec4 AnimatorController::Sample(const AnimationCurve& curve, float time) co
   // First key after `time`; keys are few, so a linear scan beats a search.
   uint32_t next = 1;
   while (times[next] <= time) ++next;
-  if (curve.property == AnimatedProperty::Active) return values[next - 1];
+  if (curve.hold) return values[next - 1];
   const float span = times[next] - times[next - 1];
   const float u = span > 0.0f ? (time - times[next - 1]) / span : 1.0f;
-  return values[next - 1] + (values[next] - values[next - 1]) * u;
+  return Interpolate(curve.property, values[next - 1], values[next], EaseValue(curve.ease, u));
 }
 
 AnimatorLoadResult AnimatorController::Parse(std::string_view text, std::string_view fileName) {

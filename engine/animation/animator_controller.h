@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/animation/animated_property.h"
 #include "engine/reflect/data_asset.h"
+#include "engine/tween/ease.h"
 
 namespace airlift {
 
@@ -20,20 +22,23 @@ class AnimatorController;
 // The id of a parameter name (32-bit FNV-1a), for callers that look parameters up often.
 int32_t AnimatorHash(std::string_view name);
 
-// What an animation curve drives on its target object.
-enum class AnimatedProperty : uint8_t {
-  LocalPosition,  // "position": [x, y, z]
-  LocalScale,     // "scale": [x, y, z]
-  Color,          // "color": "#rrggbb", "#rrggbbaa" or [r, g, b, a], on a Tintable component
-  Alpha,          // "alpha": a number, on a Fadable component (else a Tintable's colour alpha)
-  Active,         // "active": true or false; holds each key until the next
-};
-
-// One property of one object (the animator's own, or a child by path) over keyframes, linear
-// between keys. Keys live in the controller's keyTimes and keyValues, firstKey onwards.
-struct AnimationCurve {
+// One animated property of one object (the animator's own, or a child by path). Every curve
+// that drives the same property of the same object, in any clip, shares one channel, so a
+// cross-fade blends the two states' values of it.
+struct AnimationChannel {
   std::string target;  // child path below the animator's object; empty for the object itself
   AnimatedProperty property = AnimatedProperty::Alpha;
+};
+
+// One channel over keyframes. Between two keys the value follows `ease` (linear unless the
+// file names one) or, with `hold` (and always for "active"), keeps the earlier key's value.
+// Rotations turn the shorter way between keys. Keys live in the controller's keyTimes and
+// keyValues, firstKey onwards.
+struct AnimationCurve {
+  uint32_t channel = 0;  // index into AnimatorController::channels
+  AnimatedProperty property = AnimatedProperty::Alpha;
+  Ease ease = Ease::Linear;
+  bool hold = false;
   uint32_t firstKey = 0;
   uint32_t keyCount = 0;
 };
@@ -45,6 +50,7 @@ struct AnimationEvent {
   std::string target;
   std::string component;
   std::string method;
+  std::string callback;  // "animation event <method>", made once for error messages
 };
 
 struct AnimationClip {
@@ -70,16 +76,22 @@ struct AnimatorLoadResult {
 //     "default": "Hidden",                             // else the first state
 //     "clips": { "FadeIn": { "loop": false, "length": 0.25,
 //                            "curves": [ { "target": "Panel", "property": "alpha",
-//                                          "keys": [[0, 0], [0.25, 1]] } ],
+//                                          "keys": [[0, 0], [0.25, 1]], "ease": "outQuad" },
+//                                        { "target": "Panel", "property": "rotation",
+//                                          "keys": [[0, [0, 0, -10]], [0.25, [0, 0, 0]]] } ],
 //                            "events": [ { "time": 0.25, "method": "OnShown" } ] } },
 //     "states": [ { "name": "Hidden", "clip": { ...inline clip... } },
 //                 { "name": "Shown", "clip": "FadeIn", "speed": 1 } ],
-//     "transitions": [ { "from": "Hidden", "to": "Shown", "when": { "Show": true } },
+//     "transitions": [ { "from": "Hidden", "to": "Shown", "when": { "Show": true },
+//                        "duration": 0.2 },
 //                      { "from": "*", "to": "Hidden", "when": { "Pulse": true },
 //                        "exitTime": 1 } ] }
 // A transition fires when every condition holds (a trigger is tested as true and consumed)
 // and, with exitTime, once the state has played that many lengths of its clip. "*" is any
 // state other than the target. Transitions are tried in file order, one per frame.
+// Curve properties and their values: see AnimatedProperty. Eases: linear, inQuad, outQuad,
+// inOutQuad, inCubic, outCubic, inOutCubic, and hold. A transition with a duration
+// (seconds; 0, the default, is instant) cross-fades: see Animator.
 class AnimatorController final : public DataAsset {
  public:
   struct Parameter {
@@ -102,15 +114,17 @@ class AnimatorController final : public DataAsset {
     int to = 0;
     std::vector<Condition> conditions;
     float exitTime = -1.0f;  // in clip lengths; negative: none
+    float duration = 0.0f;   // seconds of cross-fade; 0: instant
   };
 
   std::vector<Parameter> parameters;
   std::vector<State> states;
   std::vector<Transition> transitions;
   std::vector<AnimationClip> clips;
+  std::vector<AnimationChannel> channels;
   std::vector<AnimationCurve> curves;
   std::vector<float> keyTimes;
-  std::vector<glm::vec4> keyValues;  // x for alpha and active (0 or 1), xyz, or rgba
+  std::vector<glm::vec4> keyValues;  // in the layout of AnimatedProperty
   int defaultState = 0;
 
   int FindParameter(int32_t id) const;

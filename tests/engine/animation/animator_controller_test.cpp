@@ -88,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"UnknownProperty", R"({"states": [{"name": "A", "clip": {"curves": [
                         {"property": "opacity", "keys": [[0, 1]]}]}}]})",
                    "animations/panel.json: states[0].clip.curves[0].property: unknown property 'opacity' "
-                   "(expected position, scale, color, alpha or active)"},
+                   "(expected one of position, rotation, scale, color, alpha, active, sizeDelta, anchorMin, "
+                   "anchorMax, anchoredPosition)"},
         BrokenCase{"TransitionToMissingState",
                    R"({"parameters": {"Show": false}, "states": [{"name": "A"}],
                        "transitions": [{"from": "A", "to": "Shwn", "when": {"Show": true}}]})",
