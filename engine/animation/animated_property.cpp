@@ -53,7 +53,7 @@ glm::vec4 Interpolate(AnimatedProperty property, const glm::vec4& a, const glm::
 
 glm::vec4 Blend(AnimatedProperty property, const glm::vec4& from, const glm::vec4& to, float weight) {
   if (weight >= 1.0f) return to;
-  if (IsDiscrete(property)) return glm::vec4(from.x > 0.5f || to.x > 0.5f ? 1.0f : 0.0f);
+  if (IsDiscrete(property)) return glm::vec4(from.x > 0.5f || to.x > 0.5f ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
   return Interpolate(property, from, to, weight);
 }
 

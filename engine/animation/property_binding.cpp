@@ -105,11 +105,12 @@ bool PropertyBinding::Read(glm::vec4& out) const {
       break;
     }
     case AnimatedProperty::Alpha:
-      out = glm::vec4(_alphaOfColor ? dynamic_cast<Tintable*>(target)->GetColor().a
-                                    : dynamic_cast<Fadable*>(target)->GetAlpha());
+      out = glm::vec4(
+          _alphaOfColor ? dynamic_cast<Tintable*>(target)->GetColor().a : dynamic_cast<Fadable*>(target)->GetAlpha(),
+          0.0f, 0.0f, 0.0f);
       break;
     case AnimatedProperty::Active:
-      out = glm::vec4(static_cast<SceneObject*>(target)->ActiveSelf() ? 1.0f : 0.0f);
+      out = glm::vec4(static_cast<SceneObject*>(target)->ActiveSelf() ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
       break;
     case AnimatedProperty::SizeDelta:
     case AnimatedProperty::AnchorMin:

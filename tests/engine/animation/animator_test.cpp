@@ -2,69 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "engine/animation/animation_system.h"
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/core/scene.h"
-#include "engine/core/tintable.h"
 #include "engine/core/transform.h"
-#include "engine/reflect/type_registry.h"
+#include "tests/engine/animation/animation_stand_ins.h"
 
 namespace airlift {
 
-// Stand-ins for a canvas group and an image; registered so that events can find methods.
-class FadePanel : public Component, public Fadable {
- public:
-  float alpha = 1.0f;
-  float GetAlpha() const override { return alpha; }
-  void SetAlpha(float a) override { alpha = a; }
-};
-
-class Tinted : public Component, public Tintable {
- public:
-  Color color;
-  Color GetColor() const override { return color; }
-  void SetColor(const Color& c) override { color = c; }
-};
-
-class EventLog : public Component {
- public:
-  int shown = 0;
-  int simulations = 0;
-  void OnPanelShown() { ++shown; }
-  void EnableSimulation() { ++simulations; }
-  static void Describe(TypeBuilder<EventLog>& t) {
-    t.Method("OnPanelShown", &EventLog::OnPanelShown);
-    t.Method("EnableSimulation", &EventLog::EnableSimulation);
-  }
-};
-
 namespace {
-
-const TypeRegistration<EventLog> eventLogRegistration("EventLog");
-const std::string kAssets = std::string(AIRLIFT_SOURCE_DIR) + "/assets";
-
-class AnimatorTest : public ::testing::Test {
- protected:
-  AnimatorTest() : scene(engine.Scenes().CreateScene("t")) { engine.AddSystem(animation); }
-
-  Animator& MakeAnimator(SceneObject& object, const char* asset) {
-    AnimatorLoadResult loaded = AnimatorController::Load(kAssets, asset);
-    EXPECT_TRUE(loaded.controller) << (loaded.errors.empty() ? "" : loaded.errors[0]);
-    Animator& animator = object.AddComponent<Animator>();
-    animator.controller = loaded.controller;
-    return animator;
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine.Frame();
-  }
-
-  AnimationSystem animation;
-  Engine engine;
-  Scene& scene;
-};
 
 class PanelsTest : public AnimatorTest {
  protected:
