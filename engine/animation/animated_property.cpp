@@ -10,11 +10,16 @@ struct NamedProperty {
   const char* name;
 };
 constexpr NamedProperty kProperties[] = {
-    {AnimatedProperty::LocalPosition, "position"},   {AnimatedProperty::LocalRotation, "rotation"},
-    {AnimatedProperty::LocalScale, "scale"},         {AnimatedProperty::Color, "color"},
-    {AnimatedProperty::Alpha, "alpha"},              {AnimatedProperty::Active, "active"},
-    {AnimatedProperty::SizeDelta, "sizeDelta"},      {AnimatedProperty::AnchorMin, "anchorMin"},
-    {AnimatedProperty::AnchorMax, "anchorMax"},      {AnimatedProperty::AnchoredPosition, "anchoredPosition"},
+    {AnimatedProperty::LocalPosition, "position"},
+    {AnimatedProperty::LocalRotation, "rotation"},
+    {AnimatedProperty::LocalScale, "scale"},
+    {AnimatedProperty::Color, "color"},
+    {AnimatedProperty::Alpha, "alpha"},
+    {AnimatedProperty::Active, "active"},
+    {AnimatedProperty::SizeDelta, "sizeDelta"},
+    {AnimatedProperty::AnchorMin, "anchorMin"},
+    {AnimatedProperty::AnchorMax, "anchorMax"},
+    {AnimatedProperty::AnchoredPosition, "anchoredPosition"},
 };
 
 glm::quat AsQuat(const glm::vec4& v) { return glm::quat(v.w, v.x, v.y, v.z); }

@@ -72,7 +72,7 @@ class Animator final : public Component {
  private:
   // The state being left during a cross-fade.
   struct Fade {
-    int source = -1;         // state whose clip still plays; -1: the values frozen at the start
+    int source = -1;          // state whose clip still plays; -1: the values frozen at the start
     double sourceTime = 0.0;  // seconds played in it (times its speed)
     float elapsed = 0.0f;     // seconds of fade so far
     float duration = 0.0f;    // 0: no fade

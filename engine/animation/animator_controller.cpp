@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
-#include <initializer_list>
 #include <glm/gtc/quaternion.hpp>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -97,9 +97,9 @@ struct NamedEase {
   const char* name;
   Ease ease;
 };
-constexpr NamedEase kEases[] = {{"linear", Ease::Linear},       {"inQuad", Ease::InQuad},
-                                {"outQuad", Ease::OutQuad},     {"inOutQuad", Ease::InOutQuad},
-                                {"inCubic", Ease::InCubic},     {"outCubic", Ease::OutCubic},
+constexpr NamedEase kEases[] = {{"linear", Ease::Linear},        {"inQuad", Ease::InQuad},
+                                {"outQuad", Ease::OutQuad},      {"inOutQuad", Ease::InOutQuad},
+                                {"inCubic", Ease::InCubic},      {"outCubic", Ease::OutCubic},
                                 {"inOutCubic", Ease::InOutCubic}};
 constexpr const char* kHold = "hold";
 
@@ -296,7 +296,8 @@ class Parser {
     }
     std::string ease;
     if (ReadKey(v, "ease", ease, _r) && v.contains("ease")) {
-      auto found = std::find_if(std::begin(kEases), std::end(kEases), [&](const NamedEase& e) { return ease == e.name; });
+      auto found =
+          std::find_if(std::begin(kEases), std::end(kEases), [&](const NamedEase& e) { return ease == e.name; });
       if (found != std::end(kEases)) {
         curve.ease = found->ease;
       } else if (ease == kHold) {
@@ -313,8 +314,8 @@ class Parser {
     curve.channel = Channel(target, curve.property);
     for (uint32_t other : clip.curves) {
       if (_c.curves[other].channel == curve.channel) {
-        _r.Error("a second curve of " + std::string(PropertyName(curve.property)) + " on '" + target +
-                 "' in this clip");
+        _r.Error("a second curve of " + std::string(PropertyName(curve.property)) + " on " +
+                 (target.empty() ? "the animator's own object" : "'" + target + "'") + " in this clip");
         return -1;
       }
     }

@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
-
 #include <glm/gtc/quaternion.hpp>
+#include <string>
 
 #include "engine/core/transform.h"
 
@@ -82,9 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EaseCase{nullptr, 1, 10}, EaseCase{nullptr, 2, 20}, EaseCase{nullptr, 3, 30},
                       EaseCase{nullptr, 9, 30}, EaseCase{"linear", 0.25f, 2.5f}, EaseCase{"inCubic", 0, 0},
                       EaseCase{"inCubic", 0.5f, 1.25f}, EaseCase{"inCubic", 1, 10}, EaseCase{"inCubic", 2, 12.5f},
-                      EaseCase{"outQuad", 0.5f, 7.5f}, EaseCase{"outQuad", 2, 25}, EaseCase{"inOutCubic", 0.25f, 0.625f},
-                      EaseCase{"inOutCubic", 3, 30}, EaseCase{"hold", 0.99f, 0}, EaseCase{"hold", 1, 10},
-                      EaseCase{"hold", 2.9f, 10}, EaseCase{"hold", 3, 30}));
+                      EaseCase{"outQuad", 0.5f, 7.5f}, EaseCase{"outQuad", 2, 25},
+                      EaseCase{"inOutCubic", 0.25f, 0.625f}, EaseCase{"inOutCubic", 3, 30}, EaseCase{"hold", 0.99f, 0},
+                      EaseCase{"hold", 1, 10}, EaseCase{"hold", 2.9f, 10}, EaseCase{"hold", 3, 30}));
 
 // Rotation keys are Euler degrees; between keys the turn takes the shorter way round.
 struct TurnCase {

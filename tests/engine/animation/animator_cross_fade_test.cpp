@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/gtc/quaternion.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/gtc/quaternion.hpp>
 
 #include "engine/animation/property_binding.h"
 #include "engine/core/transform.h"
@@ -89,8 +88,8 @@ void Progress(AnimatedProperty property, glm::vec4 a, glm::vec4 b, glm::vec4 v, 
 
 TEST_P(CrossFadeProperty, BlendsFromOneStateToTheOtherWithoutAJump) {
   const PropertyCase& c = GetParam();
-  const std::string state = R"(", "clip": {"curves": [{"target": "Panel", "property": ")" + std::string(c.property) +
-                            R"(", "keys": [[0, )";
+  const std::string state =
+      R"(", "clip": {"curves": [{"target": "Panel", "property": ")" + std::string(c.property) + R"(", "keys": [[0, )";
   Animator& animator = MakeAnimatorFromText(root, R"({"parameters": {"Go": false}, "states": [{"name": "A)" + state +
                                                       c.a + R"(]]}]}}, {"name": "B)" + state + c.b + R"(]]}]}}],
       "transitions": [{"from": "A", "to": "B", "when": {"Go": true}, "duration": 0.5}]})");
@@ -122,19 +121,20 @@ TEST_P(CrossFadeProperty, BlendsFromOneStateToTheOtherWithoutAJump) {
   EXPECT_NEAR(glm::length(v - b), 0.0f, 1e-5f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CrossFadeProperty,
-    ::testing::Values(PropertyCase{"Position", "position", "[0, 0, 0]", "[30, -60, 9]"},
-                      // The short way from 170 to -170 degrees is 20 degrees through 180.
-                      PropertyCase{"Rotation", "rotation", "[0, 0, 170]", "[0, 0, -170]"},
-                      PropertyCase{"Scale", "scale", "[0.8, 0.8, 1]", "[1, 1, 1]"},
-                      PropertyCase{"Color", "color", "\"#000000\"", "\"#ff804080\""},
-                      PropertyCase{"Alpha", "alpha", "0", "1"},
-                      PropertyCase{"SizeDelta", "sizeDelta", "[100, 50]", "[300, 150]"},
-                      PropertyCase{"AnchorMin", "anchorMin", "[0, 0]", "[0.5, 1]"},
-                      PropertyCase{"AnchorMax", "anchorMax", "[1, 1]", "[0.5, 0]"},
-                      PropertyCase{"AnchoredPosition", "anchoredPosition", "[0, -900]", "[0, 0]"}),
-    [](const ::testing::TestParamInfo<PropertyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CrossFadeProperty,
+                         ::testing::Values(PropertyCase{"Position", "position", "[0, 0, 0]", "[30, -60, 9]"},
+                                           // The short way from 170 to -170 degrees is 20 degrees through 180.
+                                           PropertyCase{"Rotation", "rotation", "[0, 0, 170]", "[0, 0, -170]"},
+                                           PropertyCase{"Scale", "scale", "[0.8, 0.8, 1]", "[1, 1, 1]"},
+                                           PropertyCase{"Color", "color", "\"#000000\"", "\"#ff804080\""},
+                                           PropertyCase{"Alpha", "alpha", "0", "1"},
+                                           PropertyCase{"SizeDelta", "sizeDelta", "[100, 50]", "[300, 150]"},
+                                           PropertyCase{"AnchorMin", "anchorMin", "[0, 0]", "[0.5, 1]"},
+                                           PropertyCase{"AnchorMax", "anchorMax", "[1, 1]", "[0.5, 0]"},
+                                           PropertyCase{"AnchoredPosition", "anchoredPosition", "[0, -900]", "[0, 0]"}),
+                         [](const ::testing::TestParamInfo<PropertyCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A fades into B over 0.5 s ("Go"), B back to A ("Go" cleared), any state into C over
 // 0.25 s ("Third"). A holds the panel at x 0, B at 100, C at -50.
@@ -182,7 +182,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CrossFadeInterrupt,
                                            InterruptCase{"BackJustBeforeTheEnd", 29, "back", 0.0f, kFadeFrames},
                                            InterruptCase{"OnToAThirdState", 15, "third", -50.0f, 15},
                                            InterruptCase{"ThirdAfterTheFade", 30, "third", -50.0f, 15}),
-                         [](const ::testing::TestParamInfo<InterruptCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<InterruptCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(CrossFadeTest, InterruptedTwiceStillGlides) {
   Animator& animator = MakeAnimatorFromText(root, kThreeStates);

@@ -47,31 +47,49 @@ const glm::quat kTurn = QuatFromEuler({0, 0, 30});
 INSTANTIATE_TEST_SUITE_P(
     Cases, BoundProperty,
     ::testing::Values(
-        FieldCase{"Position", AnimatedProperty::LocalPosition, {1, 2, 3, 0},
+        FieldCase{"Position",
+                  AnimatedProperty::LocalPosition,
+                  {1, 2, 3, 0},
                   [](const SceneObject& o) { return glm::vec4(o.GetTransform().LocalPosition(), 0); }},
-        FieldCase{"Rotation", AnimatedProperty::LocalRotation, {kTurn.x, kTurn.y, kTurn.z, kTurn.w},
+        FieldCase{"Rotation",
+                  AnimatedProperty::LocalRotation,
+                  {kTurn.x, kTurn.y, kTurn.z, kTurn.w},
                   [](const SceneObject& o) {
                     const glm::quat q = o.GetTransform().LocalRotation();
                     return glm::vec4(q.x, q.y, q.z, q.w);
                   }},
-        FieldCase{"Scale", AnimatedProperty::LocalScale, {2, 3, 4, 0},
+        FieldCase{"Scale",
+                  AnimatedProperty::LocalScale,
+                  {2, 3, 4, 0},
                   [](const SceneObject& o) { return glm::vec4(o.GetTransform().LocalScale(), 0); }},
-        FieldCase{"Color", AnimatedProperty::Color, {0.1f, 0.2f, 0.3f, 0.4f},
+        FieldCase{"Color",
+                  AnimatedProperty::Color,
+                  {0.1f, 0.2f, 0.3f, 0.4f},
                   [](const SceneObject& o) {
                     const Color c = Carrier<Tinted>(o).color;
                     return glm::vec4(c.r, c.g, c.b, c.a);
                   }},
-        FieldCase{"AlphaOfAFadable", AnimatedProperty::Alpha, {0.25f, 0, 0, 0},
+        FieldCase{"AlphaOfAFadable",
+                  AnimatedProperty::Alpha,
+                  {0.25f, 0, 0, 0},
                   [](const SceneObject& o) { return glm::vec4(Carrier<FadePanel>(o).alpha, 0, 0, 0); }},
         FieldCase{"Active", AnimatedProperty::Active, glm::vec4(0.0f),
                   [](const SceneObject& o) { return glm::vec4(o.ActiveSelf() ? 1.0f : 0.0f, 0, 0, 0); }},
-        FieldCase{"SizeDelta", AnimatedProperty::SizeDelta, {300, 150, 0, 0},
+        FieldCase{"SizeDelta",
+                  AnimatedProperty::SizeDelta,
+                  {300, 150, 0, 0},
                   [](const SceneObject& o) { return glm::vec4(Carrier<RectTransform>(o).sizeDelta, 0, 0); }},
-        FieldCase{"AnchorMin", AnimatedProperty::AnchorMin, {0.25f, 0.5f, 0, 0},
+        FieldCase{"AnchorMin",
+                  AnimatedProperty::AnchorMin,
+                  {0.25f, 0.5f, 0, 0},
                   [](const SceneObject& o) { return glm::vec4(Carrier<RectTransform>(o).anchorMin, 0, 0); }},
-        FieldCase{"AnchorMax", AnimatedProperty::AnchorMax, {0.75f, 1, 0, 0},
+        FieldCase{"AnchorMax",
+                  AnimatedProperty::AnchorMax,
+                  {0.75f, 1, 0, 0},
                   [](const SceneObject& o) { return glm::vec4(Carrier<RectTransform>(o).anchorMax, 0, 0); }},
-        FieldCase{"AnchoredPosition", AnimatedProperty::AnchoredPosition, {-40, 900, 0, 0},
+        FieldCase{"AnchoredPosition",
+                  AnimatedProperty::AnchoredPosition,
+                  {-40, 900, 0, 0},
                   [](const SceneObject& o) { return glm::vec4(Carrier<RectTransform>(o).anchoredPosition, 0, 0); }}),
     [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
