@@ -32,8 +32,8 @@ struct AnimationChannel {
 
 // One channel over keyframes. Between two keys the value follows `ease` (linear unless the
 // file names one) or, with `hold` (and always for "active"), keeps the earlier key's value.
-// Rotations turn the shorter way between keys. Keys live in the controller's keyTimes and
-// keyValues, firstKey onwards.
+// Rotations turn the shorter way between keys, so a full spin needs keys less than 180 degrees
+// apart. Keys live in the controller's keyTimes and keyValues, firstKey onwards.
 struct AnimationCurve {
   uint32_t channel = 0;  // index into AnimatorController::channels
   AnimatedProperty property = AnimatedProperty::Alpha;
