@@ -196,8 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, AssetCycleTest,
     ::testing::Values(
         AssetCycle{"config/cycle_self.json",
-                   "config/cycle_self.json: next: cannot load 'config/cycle_self.json': the data asset refers to itself "
-                   "(config/cycle_self.json -> config/cycle_self.json)"},
+                   "config/cycle_self.json: next: cannot load 'config/cycle_self.json': the data asset refers to "
+                   "itself (config/cycle_self.json -> config/cycle_self.json)"},
         AssetCycle{"config/cycle_a.json",
                    "config/cycle_b.json: next: cannot load 'config/cycle_a.json': the data asset refers to itself "
                    "(config/cycle_a.json -> config/cycle_b.json -> config/cycle_a.json)"},
