@@ -81,13 +81,14 @@ class SignalBus final : public airlift::Object {
   template <class T>
   void Fire(const T& data) {
     List<T>& list = GetList<T>();
-    DispatchScope scope(list);
+    DispatchScope scope(*this, list);
     const size_t count = list.slots.size();
     for (size_t i = 0; i < count; ++i) {
       // Through a pointer: a callback may subscribe and so move the vector, never the slot.
       Slot<T>* slot = list.slots[i].get();
       if (slot->removed || !slot->Alive()) continue;
       slot->call(data);
+      if (scope.BusGone()) return;  // a callback discarded the bus (and its scene)
     }
   }
 
@@ -144,16 +145,24 @@ class SignalBus final : public airlift::Object {
   };
 
   // Counts a dispatch of a list; the outermost one tidies it on the way out, also when a
-  // callback throws.
-  struct DispatchScope {
-    explicit DispatchScope(ListBase& list) : list(list) { ++list.dispatching; }
+  // callback throws, unless a callback destroyed the bus meanwhile.
+  class DispatchScope {
+   public:
+    DispatchScope(const SignalBus& bus, ListBase& list) : _bus(bus.LifetimeToken()), _list(list) {
+      ++_list.dispatching;
+    }
     ~DispatchScope() {
-      --list.dispatching;
-      list.Compact();
+      if (BusGone()) return;
+      --_list.dispatching;
+      _list.Compact();
     }
     DispatchScope(const DispatchScope&) = delete;
     DispatchScope& operator=(const DispatchScope&) = delete;
-    ListBase& list;
+    bool BusGone() const { return _bus.expired(); }
+
+   private:
+    std::weak_ptr<const airlift::Object::Lifetime> _bus;
+    ListBase& _list;
   };
 
   template <class P>

@@ -270,6 +270,20 @@ TEST(SignalBusDispatch, SubscriptionsMadeAfterAClearInADispatchStay) {
   EXPECT_EQ(log, "c|A");
 }
 
+TEST(SignalBusDispatch, DiscardingTheBusInACallbackEndsTheDispatch) {
+  auto bus = std::make_unique<SignalBus>();
+  std::string log;
+  bus->Sub<Play>([&](Play) { log += 'a'; });
+  bus->Sub<Play>([&](Play) {
+    log += 'd';
+    bus.reset();
+  });
+  bus->Sub<Play>([&](Play) { log += 'b'; });
+  bus->Fire(Play{});
+  EXPECT_EQ(log, "ad");
+  EXPECT_EQ(bus, nullptr);
+}
+
 // Subscribers that are engine objects are skipped once destroyed instead of being called.
 class ObjectListener : public airlift::Object {
  public:
