@@ -1,6 +1,6 @@
 airlift_library(airlift_app_options
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_options.cpp
-  DEPS)
+  DEPS airlift_engine_core)
 
 # The start-up demo scene's components.
 airlift_library(airlift_app_demo

@@ -2,10 +2,13 @@
 
 #include <charconv>
 
+#include "engine/core/random.h"
+
 namespace airlift {
 namespace {
 
-bool ParseNumber(const std::string& text, long& out) {
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
@@ -22,8 +25,11 @@ std::string AppUsage() {
          "  --data-dir DIR     where preferences and events are kept\n"
          "  --replay FILE      play the input written in FILE (JSON lines: {\"frame\": 10, \"press\": [x, y]}, ...)\n"
          "  --gles             ask for an OpenGL ES 3.0 context\n"
+         "  --seed N           seed the random generator with N, so that a run repeats (default: the clock)\n"
          "  --help             show this text\n";
 }
+
+uint64_t GameSeed(const AppOptions& options) { return options.seed.value_or(Random::TimeSeed()); }
 
 ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
   ParsedOptions parsed;
@@ -74,6 +80,14 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
     } else if (a == "--replay") {
       if (!value(v)) return parsed;
       o.replay = v;
+    } else if (a == "--seed") {
+      if (!value(v)) return parsed;
+      uint64_t seed = 0;
+      if (!ParseNumber(v, seed)) {
+        parsed.error = "--seed: expected a whole number 0 or more, found '" + v + "'";
+        return parsed;
+      }
+      o.seed = seed;
     } else {
       parsed.error = "unknown option '" + a + "'";
       return parsed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct AppOptions {
   std::optional<std::string> dataDir;
   std::optional<std::string> replay;
   bool gles = false;
+  std::optional<uint64_t> seed;  // --seed N: the engine's random generator; else from the clock
   bool help = false;
 };
 
@@ -26,5 +28,10 @@ struct ParsedOptions {
 
 ParsedOptions ParseAppOptions(const std::vector<std::string>& args);
 std::string AppUsage();
+
+// The seed of a run: --seed when given, else one from the clock, so that what the game draws
+// (the random level after the last one) differs from launch to launch. Tests and the checker
+// build their engines with a fixed seed instead.
+uint64_t GameSeed(const AppOptions& options);
 
 }  // namespace airlift

@@ -28,6 +28,7 @@ int Run(const airlift::AppOptions& options) {
     runtimeOptions.input = &replay;
   }
   runtimeOptions.headless = options.headless;
+  runtimeOptions.seed = airlift::GameSeed(options);
   runtimeOptions.window.gles = options.gles;
   if (options.dataDir) runtimeOptions.dataDir = *options.dataDir;
   airlift::Runtime runtime(runtimeOptions);

@@ -193,11 +193,7 @@ AssetDatabase::Fetched<const ObjectTemplate> AssetDatabase::FetchTemplate(const 
   std::string reason;
   const std::optional<std::string> key = Normalize(path, reason);
   if (!key) return {nullptr, reason};
-  if (std::find(_building.begin(), _building.end(), *key) != _building.end()) {
-    std::string chain;
-    for (const std::string& p : _building) chain += p + " -> ";
-    return {nullptr, "the template includes itself (" + chain + *key + ")"};
-  }
+  if (IsBuilding(*key)) return {nullptr, "the template includes itself (" + CycleThrough(*key) + ")"};
   auto it = _templates.find(*key);
   if (it == _templates.end()) it = _templates.emplace(*key, BuildTemplate(*key)).first;
   sink.Add(it->second.errors.errors);
@@ -215,9 +211,11 @@ AssetDatabase::Entry<const ObjectTemplate> AssetDatabase::BuildTemplate(const st
     reader.Error("expected an object (the template's root object), found " + JsonTypeName(*file.json));
     return entry;
   }
-  _building.push_back(key);
-  std::unique_ptr<SceneObject> prototype = reader.BuildObject(*file.json);
-  _building.pop_back();
+  std::unique_ptr<SceneObject> prototype;
+  {
+    Building building(*this, key);
+    prototype = reader.BuildObject(*file.json);
+  }
   // The template's ids are its own: its references resolve inside it, here, once.
   reader.ResolveReferences();
   entry.value = std::make_shared<const ObjectTemplate>(key, std::move(prototype));
@@ -229,6 +227,8 @@ AssetDatabase::Fetched<Object> AssetDatabase::FetchAsset(const std::string& path
   std::string reason;
   const std::optional<std::string> key = Normalize(path, reason);
   if (!key) return {nullptr, reason};
+  // An asset is cached only once built, so one that leads back to itself would recurse forever.
+  if (IsBuilding(*key)) return {nullptr, "the data asset refers to itself (" + CycleThrough(*key) + ")"};
   auto it = _assets.find(*key);
   if (it == _assets.end()) {
     it = _assets.emplace(*key, type.Parser() ? BuildParsedAsset(*key, type) : BuildAsset(*key)).first;
@@ -276,7 +276,10 @@ AssetDatabase::Entry<Object> AssetDatabase::BuildAsset(const std::string& key) {
   }
   auto& asset = dynamic_cast<DataAsset&>(*created);
   asset.assetPath = key;
-  reader.ReadFields(asset, *TypeRegistry::Instance().Find(asset), *file.json);
+  {
+    Building building(*this, key);
+    reader.ReadFields(asset, *TypeRegistry::Instance().Find(asset), *file.json);
+  }
   entry.value = std::shared_ptr<Object>(std::move(created));
   return entry;
 }
@@ -337,6 +340,16 @@ std::vector<std::string> AssetDatabase::LoadBuildList(LoadResult& result, const 
     scenes.push_back(entry.get<std::string>());
   }
   return scenes;
+}
+
+bool AssetDatabase::IsBuilding(const std::string& key) const {
+  return std::find(_building.begin(), _building.end(), key) != _building.end();
+}
+
+std::string AssetDatabase::CycleThrough(const std::string& key) const {
+  std::string chain;
+  for (auto it = std::find(_building.begin(), _building.end(), key); it != _building.end(); ++it) chain += *it + " -> ";
+  return chain + key;
 }
 
 void AssetDatabase::ClearCache() {

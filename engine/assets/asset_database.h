@@ -103,8 +103,19 @@ class AssetDatabase {
   LayerNames _layerNames{{"Default", 0}};
   std::unordered_map<std::string, Entry<const ObjectTemplate>> _templates;
   std::unordered_map<std::string, Entry<Object>> _assets;
-  // Templates being built, outermost first: a template that includes itself is refused.
+  // Templates and data assets being built, outermost first: a file that leads back to itself,
+  // directly or through others, is refused.
   std::vector<std::string> _building;
+  struct Building {
+    Building(AssetDatabase& database, const std::string& key) : stack(database._building) { stack.push_back(key); }
+    ~Building() { stack.pop_back(); }
+    Building(const Building&) = delete;
+    Building& operator=(const Building&) = delete;
+    std::vector<std::string>& stack;
+  };
+  bool IsBuilding(const std::string& key) const;
+  // "a.json -> b.json -> a.json", from the first time `key` was entered.
+  std::string CycleThrough(const std::string& key) const;
 };
 
 template <class T>

@@ -89,4 +89,25 @@ SceneObject& Instantiate(const ObjectTemplate& objectTemplate, Scene& scene, Sce
   return Instantiate(objectTemplate.Root(), scene, parent);
 }
 
+SceneObject& Instantiate(const SceneObject& original, Scene& scene, const glm::vec3& position,
+                         const glm::quat& rotation, SceneObject* parent) {
+  std::unique_ptr<SceneObject> copy = CloneTree(original);
+  // The copy is detached still, so its local pose is the world pose relative to `parent`.
+  Transform& transform = copy->GetTransform();
+  if (parent) {
+    const Transform& frame = parent->GetTransform();
+    transform.SetLocalPosition(frame.InverseTransformPoint(position));
+    transform.SetLocalRotation(glm::inverse(frame.Rotation()) * rotation);
+  } else {
+    transform.SetLocalPosition(position);
+    transform.SetLocalRotation(rotation);
+  }
+  return scene.Adopt(std::move(copy), parent);
+}
+
+SceneObject& Instantiate(const ObjectTemplate& objectTemplate, Scene& scene, const glm::vec3& position,
+                         const glm::quat& rotation, SceneObject* parent) {
+  return Instantiate(objectTemplate.Root(), scene, position, rotation, parent);
+}
+
 }  // namespace airlift

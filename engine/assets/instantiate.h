@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/core/scene_object.h"
 
 namespace airlift {
@@ -23,5 +26,13 @@ std::unique_ptr<SceneObject> CloneTree(const SceneObject& original);
 // wakes (Awake, OnEnable) as it is adopted, after every reference has been remapped.
 SceneObject& Instantiate(const SceneObject& original, Scene& scene, SceneObject* parent = nullptr);
 SceneObject& Instantiate(const ObjectTemplate& objectTemplate, Scene& scene, SceneObject* parent = nullptr);
+
+// The same, with the copy's root placed at a world position and rotation (its scale stays the
+// original's local one) before it wakes: Awake and OnEnable already see where it stands, so a
+// body or a rope built from a template starts where it is placed, not at the template's pose.
+SceneObject& Instantiate(const SceneObject& original, Scene& scene, const glm::vec3& position,
+                         const glm::quat& rotation, SceneObject* parent = nullptr);
+SceneObject& Instantiate(const ObjectTemplate& objectTemplate, Scene& scene, const glm::vec3& position,
+                         const glm::quat& rotation, SceneObject* parent = nullptr);
 
 }  // namespace airlift

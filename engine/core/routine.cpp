@@ -91,12 +91,14 @@ Routine::~Routine() {
 }
 
 RoutineScheduler::~RoutineScheduler() {
-  for (Entry& entry : _entries) {
-    if (entry.root) entry.root.destroy();
-  }
+  // The frames' locals may still call in as they go: starts are refused from here on.
+  _closing = true;
+  for (Entry& entry : _entries) entry.stopped = true;
+  Compact();
 }
 
 RoutineHandle RoutineScheduler::Start(Behaviour& owner, Routine routine) {
+  if (_closing) return {};
   Routine::Handle root = routine.Release();
   if (!root) return {};
   root.promise().scheduler = this;
@@ -240,10 +242,28 @@ void RoutineScheduler::ReportFailure(const Entry& entry, std::exception_ptr erro
 }
 
 void RoutineScheduler::Compact() {
-  if (_depth > 0) return;
-  auto dead = std::stable_partition(_entries.begin(), _entries.end(), [](const Entry& e) { return !e.stopped; });
-  for (auto it = dead; it != _entries.end(); ++it) it->root.destroy();
-  _entries.erase(dead, _entries.end());
+  // Destroying a frame runs the destructors of its locals, which may start, stop or destroy and
+  // so call back in here. Only the outermost call compacts: it takes the stopped entries out of
+  // the list before it destroys a frame, then looks again for what those frames stopped.
+  if (_depth > 0 || _compacting) return;
+  _compacting = true;
+  for (;;) {
+    size_t kept = 0;
+    for (size_t i = 0; i < _entries.size(); ++i) {
+      if (_entries[i].stopped) {
+        _dying.push_back(_entries[i].root);
+      } else {
+        if (kept != i) _entries[kept] = std::move(_entries[i]);
+        ++kept;
+      }
+    }
+    if (_dying.empty()) break;
+    _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(kept), _entries.end());
+    // Nothing else touches _dying meanwhile: the calls back in return at the guard above.
+    for (Routine::Handle root : _dying) root.destroy();
+    _dying.clear();
+  }
+  _compacting = false;
 }
 
 }  // namespace airlift

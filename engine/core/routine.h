@@ -151,6 +151,9 @@ class RoutineScheduler {
   int64_t _physicsPass = 0;
   int64_t _endOfFramePass = 0;
   int _depth = 0;  // resume passes or starts in progress; compaction waits for zero
+  bool _compacting = false;
+  bool _closing = false;
+  std::vector<Routine::Handle> _dying;  // frames taken out of the list, being destroyed
 };
 
 }  // namespace airlift

@@ -35,7 +35,36 @@ SceneObject& Scene::Adopt(std::unique_ptr<SceneObject> tree, SceneObject* parent
 void Scene::Run() {
   if (_running) return;
   _running = true;
-  for (size_t i = 0; i < _roots.size(); ++i) _roots[i]->RefreshActivation();
+  RefreshActivation(nullptr);
+}
+
+namespace {
+void AppendSubtree(SceneObject& o, std::vector<Ref<SceneObject>>& out) {
+  out.emplace_back(&o);
+  for (const auto& child : o.Children()) AppendSubtree(*child, out);
+}
+}  // namespace
+
+void Scene::RefreshActivation(SceneObject* top) {
+  // Awake and OnEnable may re-parent, add or destroy objects, so the subtree is listed before
+  // any callback runs and each listed object is visited once, if it still exists and still
+  // belongs to the subtree. Objects moved or added elsewhere were refreshed where they landed.
+  // Nested walks (started by those callbacks) append their own range after this one's.
+  const size_t begin = _activationWalk.size();
+  if (top) {
+    AppendSubtree(*top, _activationWalk);
+  } else {
+    for (const auto& root : _roots) AppendSubtree(*root, _activationWalk);
+  }
+  const size_t end = _activationWalk.size();
+  const Ref<SceneObject> anchor(top);
+  for (size_t i = begin; i < end; ++i) {
+    SceneObject* o = _activationWalk[i].Get();
+    if (!o || o->GetScene() != this) continue;
+    if (top && (!anchor || !o->IsDescendantOf(*top))) continue;
+    o->RefreshOwnActivation();
+  }
+  _activationWalk.resize(begin);
 }
 
 SceneObject* Scene::FindWithTag(std::string_view tag) const {

@@ -91,6 +91,9 @@ class Scene {
   friend class Component;
   void RegisterBehaviour(Behaviour& behaviour) { _behaviours.push_back(&behaviour); }
   void UnregisterBehaviour(Behaviour& behaviour);
+  // Brings the liveness of every component below `top` (null: the whole scene) in line with
+  // activation, sending Awake, OnEnable and OnDisable.
+  void RefreshActivation(SceneObject* top);
   static void SendTreeDestroyCallbacks(SceneObject& object);
   void DestroyNow(SceneObject& object);
   void DestroyNow(Component& component);
@@ -104,6 +107,7 @@ class Scene {
   std::vector<Behaviour*> _behaviours;
   std::vector<Ref<SceneObject>> _pendingObjects;
   std::vector<Ref<Component>> _pendingComponents;
+  std::vector<Ref<SceneObject>> _activationWalk;  // the walks in progress, outermost first
   RoutineScheduler _routines;
   ServiceList<SceneService> _services;
 };

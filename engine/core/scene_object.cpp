@@ -66,10 +66,24 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
 }
 
 void SceneObject::RefreshActivation() {
+  if (_scene && _scene->IsRunning()) {
+    _scene->RefreshActivation(this);
+    return;
+  }
+  // Nothing wakes outside a running scene, so no callback can change the tree under this walk.
   _activeInHierarchy = _activeSelf && (!_parent || _parent->_activeInHierarchy);
-  // By index: callbacks may add components or children while we walk.
+  for (const auto& component : _components) component->UpdateLiveness();
+  for (const auto& child : _children) child->RefreshActivation();
+}
+
+void SceneObject::RefreshOwnActivation() {
+  // From the chain itself, not the parent's cached flag: callbacks earlier in a walk may have
+  // moved this object below one that the walk has not reached yet.
+  bool active = true;
+  for (const SceneObject* o = this; o && active; o = o->_parent) active = o->_activeSelf;
+  _activeInHierarchy = active;
+  // By index: callbacks may add components while we walk (removal waits for step 8).
   for (size_t i = 0; i < _components.size(); ++i) _components[i]->UpdateLiveness();
-  for (size_t i = 0; i < _children.size(); ++i) _children[i]->RefreshActivation();
 }
 
 void SceneObject::SetSceneRecursive(Scene* scene) {
@@ -79,13 +93,15 @@ void SceneObject::SetSceneRecursive(Scene* scene) {
 
 void SceneObject::MarkDestroying() {
   _destroying = true;
-  for (auto& component : _components) {
-    component->_destroying = true;
-    if (_scene && component->_awake) {
-      if (auto* behaviour = dynamic_cast<Behaviour*>(component.get())) _scene->Routines().StopAll(*behaviour);
+  // By index: a stopped routine's frame runs code as it goes, which may add to this tree.
+  for (size_t i = 0; i < _components.size(); ++i) {
+    Component& component = *_components[i];
+    component._destroying = true;
+    if (_scene && component._awake) {
+      if (auto* behaviour = dynamic_cast<Behaviour*>(&component)) _scene->Routines().StopAll(*behaviour);
     }
   }
-  for (auto& child : _children) child->MarkDestroying();
+  for (size_t i = 0; i < _children.size(); ++i) _children[i]->MarkDestroying();
 }
 
 std::unique_ptr<SceneObject> SceneObject::DetachFromParent() {

@@ -119,6 +119,8 @@ class SceneObject final : public Object {
   std::unique_ptr<SceneObject> DetachFromParent();
   // Recomputes activeInHierarchy below and sends Awake/OnEnable/OnDisable as liveness changes.
   void RefreshActivation();
+  // The same for this object alone; its scene's walk calls it once per object of the subtree.
+  void RefreshOwnActivation();
   void SetSceneRecursive(Scene* scene);
   void MarkDestroying();
 

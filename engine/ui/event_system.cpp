@@ -10,24 +10,35 @@
 
 namespace airlift {
 
-const std::vector<Canvas*>& EventSystem::Canvases() {
+void EventSystem::DropStale() {
+  auto stale = [this](const auto& ref) { return !ref || ref->GetScene() != &_scene; };
+  std::erase_if(_canvases, stale);
+  std::erase_if(_buttons, stale);
+}
+
+const std::vector<Ref<Canvas>>& EventSystem::Canvases() {
+  DropStale();
   // Stable: equal sorting orders keep the order of enabling, as the renderer draws them.
   InsertionSort(_canvases.begin(), _canvases.end(),
-                [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+                [](const Ref<Canvas>& a, const Ref<Canvas>& b) { return a->sortingOrder < b->sortingOrder; });
   return _canvases;
 }
 
 void EventSystem::AddCanvas(Canvas& canvas) {
-  if (std::find(_canvases.begin(), _canvases.end(), &canvas) == _canvases.end()) _canvases.push_back(&canvas);
+  if (std::find(_canvases.begin(), _canvases.end(), &canvas) == _canvases.end()) _canvases.emplace_back(&canvas);
 }
 
-void EventSystem::RemoveCanvas(Canvas& canvas) { std::erase(_canvases, &canvas); }
+void EventSystem::RemoveCanvas(Canvas& canvas) {
+  std::erase_if(_canvases, [&](const Ref<Canvas>& ref) { return !ref || ref == &canvas; });
+}
 
 void EventSystem::AddButton(Button& button) {
-  if (std::find(_buttons.begin(), _buttons.end(), &button) == _buttons.end()) _buttons.push_back(&button);
+  if (std::find(_buttons.begin(), _buttons.end(), &button) == _buttons.end()) _buttons.emplace_back(&button);
 }
 
-void EventSystem::RemoveButton(Button& button) { std::erase(_buttons, &button); }
+void EventSystem::RemoveButton(Button& button) {
+  std::erase_if(_buttons, [&](const Ref<Button>& ref) { return !ref || ref == &button; });
+}
 
 void EventSystem::RaycastAll(glm::vec2 screen, std::vector<UiHit>& hits) {
   // Code may have moved things since the last pass; a pass over a UI tree is cheap.
@@ -70,14 +81,14 @@ Button* EventSystem::ButtonUnder(glm::vec2 screen) {
 }
 
 void EventSystem::Layout(glm::vec2 screenSize) {
-  for (Canvas* canvas : Canvases()) {
+  for (const Ref<Canvas>& canvas : Canvases()) {
     if (canvas->IsRoot()) canvas->Layout(screenSize);
   }
 }
 
 void EventSystem::Layout() {
   const Screen* screen = _scene.GetEngine().FindService<Screen>();
-  for (Canvas* canvas : Canvases()) {
+  for (const Ref<Canvas>& canvas : Canvases()) {
     if (canvas->IsRoot()) canvas->Layout(screen ? glm::vec2(screen->size) : canvas->ScreenSize());
   }
 }
@@ -99,7 +110,11 @@ void EventSystem::Process(const Input* input, glm::vec2 screenSize) {
     if (held) hovered = ButtonUnder(at);
   }
   Button* pressed = _pressed.Get();
-  for (Button* button : _buttons) button->SetPressedLook(held && button == pressed && button == hovered);
+  // Layout dropped the stale entries, and nothing since has run a callback.
+  for (const Ref<Button>& ref : _buttons) {
+    Button* button = ref.Get();
+    button->SetPressedLook(held && button == pressed && button == hovered);
+  }
   // Last: the listeners may change the UI, destroy the button or request a scene load.
   if (clicked) clicked->Click();
 }

@@ -55,8 +55,10 @@ class EventSystem final : public SceneService {
   // button clicks it if it is still interactable. A press and its release in one frame click.
   void Process(const Input* input, glm::vec2 screenSize);
 
-  // Canvases in draw order: sorting order, then the order they were enabled.
-  const std::vector<Canvas*>& Canvases();
+  // This scene's canvases in draw order: sorting order, then the order they were enabled.
+  const std::vector<Ref<Canvas>>& Canvases();
+  // Canvases and buttons register while enabled. They are held by Ref: one that is gone, or
+  // that moved to another scene, is dropped rather than taken for whatever now lives there.
   void AddCanvas(Canvas& canvas);
   void RemoveCanvas(Canvas& canvas);
   void AddButton(Button& button);
@@ -66,10 +68,11 @@ class EventSystem final : public SceneService {
   // Without laying out first.
   void Collect(glm::vec2 screen, std::vector<UiHit>& hits);
   Button* ButtonUnder(glm::vec2 screen);
+  void DropStale();
 
   Scene& _scene;
-  std::vector<Canvas*> _canvases;
-  std::vector<Button*> _buttons;
+  std::vector<Ref<Canvas>> _canvases;
+  std::vector<Ref<Button>> _buttons;
   std::vector<UiHit> _scratch;
   Ref<Button> _pressed;
 };

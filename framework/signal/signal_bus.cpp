@@ -5,9 +5,16 @@ namespace Template::Scripts::Signal {
 SignalBus::~SignalBus() = default;
 
 void SignalBus::Clear() {
-  // A dispatch in progress holds its own copy of the list; the marks stop it from going on.
-  for (auto& [type, list] : _dictionary) list->MarkAllRemoved();
-  _dictionary.clear();
+  // A list being dispatched stays until its dispatch ends (it is walking it); the marks stop
+  // that dispatch from going on, and its end erases them.
+  for (auto it = _dictionary.begin(); it != _dictionary.end();) {
+    it->second->MarkAllRemoved();
+    if (it->second->dispatching > 0) {
+      ++it;
+    } else {
+      it = _dictionary.erase(it);
+    }
+  }
 }
 
 }  // namespace Template::Scripts::Signal

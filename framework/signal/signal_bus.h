@@ -52,7 +52,7 @@ class SignalBus final : public airlift::Object {
   template <class T>
   SignalToken Sub(std::function<void(T)> callBack) {
     const SignalToken token{_nextToken++};
-    auto slot = std::make_shared<Slot<T>>();
+    auto slot = std::make_unique<Slot<T>>();
     slot->key.token = token.id;
     slot->call = [f = std::move(callBack)](const T& data) { f(data); };
     Add<T>(std::move(slot));
@@ -75,14 +75,20 @@ class SignalBus final : public airlift::Object {
     Remove<T>(key);
   }
 
-  // Calls every callback of T with a copy of `data`, in subscription order.
+  // Calls every callback of T with a copy of `data`, in subscription order. Allocates nothing:
+  // the list is walked in place up to its length when the dispatch began, and while any
+  // dispatch of T runs, removals only mark their slots (the outermost dispatch erases them).
   template <class T>
   void Fire(const T& data) {
-    // A copy of the list: callbacks may subscribe, unsubscribe or clear while it runs.
-    const std::vector<std::shared_ptr<Slot<T>>> snapshot = GetList<T>().slots;
-    for (const auto& slot : snapshot) {
+    List<T>& list = GetList<T>();
+    DispatchScope scope(*this, list);
+    const size_t count = list.slots.size();
+    for (size_t i = 0; i < count; ++i) {
+      // Through a pointer: a callback may subscribe and so move the vector, never the slot.
+      Slot<T>* slot = list.slots[i].get();
       if (slot->removed || !slot->Alive()) continue;
       slot->call(data);
+      if (scope.BusGone()) return;  // a callback discarded the bus (and its scene)
     }
   }
 
@@ -122,13 +128,41 @@ class SignalBus final : public airlift::Object {
   struct ListBase {
     virtual ~ListBase() = default;
     virtual void MarkAllRemoved() = 0;
+    virtual void Compact() = 0;
+    int dispatching = 0;  // dispatches of this list in progress (re-entrant firing nests them)
   };
   template <class T>
   struct List : ListBase {
-    std::vector<std::shared_ptr<Slot<T>>> slots;
+    std::vector<std::unique_ptr<Slot<T>>> slots;
     void MarkAllRemoved() override {
       for (auto& slot : slots) slot->removed = true;
     }
+    // Subscriptions removed or of destroyed objects can never be called or removed by name (a
+    // new object may reuse the address), so they go whenever no dispatch is walking the list.
+    void Compact() override {
+      if (dispatching == 0) std::erase_if(slots, [](const auto& slot) { return slot->removed || !slot->Alive(); });
+    }
+  };
+
+  // Counts a dispatch of a list; the outermost one tidies it on the way out, also when a
+  // callback throws, unless a callback destroyed the bus meanwhile.
+  class DispatchScope {
+   public:
+    DispatchScope(const SignalBus& bus, ListBase& list) : _bus(bus.LifetimeToken()), _list(list) {
+      ++_list.dispatching;
+    }
+    ~DispatchScope() {
+      if (BusGone()) return;
+      --_list.dispatching;
+      _list.Compact();
+    }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+    bool BusGone() const { return _bus.expired(); }
+
+   private:
+    std::weak_ptr<const airlift::Object::Lifetime> _bus;
+    ListBase& _list;
   };
 
   template <class P>
@@ -163,7 +197,7 @@ class SignalBus final : public airlift::Object {
   template <class T, class C, class P>
   void AddMember(C& object, P method) {
     using M = typename MemberClass<P>::type;
-    auto slot = std::make_shared<Slot<T>>();
+    auto slot = std::make_unique<Slot<T>>();
     slot->key = MemberKey(object, method);
     if constexpr (std::is_base_of_v<airlift::Object, C>) {
       slot->tracked = true;
@@ -175,30 +209,23 @@ class SignalBus final : public airlift::Object {
   }
 
   template <class T>
-  void Add(std::shared_ptr<Slot<T>> slot) {
-    auto& slots = GetList<T>().slots;
-    DropDead(slots);
-    slots.push_back(std::move(slot));
+  void Add(std::unique_ptr<Slot<T>> slot) {
+    List<T>& list = GetList<T>();
+    list.Compact();
+    // Past the length a running dispatch walks to: first called by the next dispatch.
+    list.slots.push_back(std::move(slot));
   }
 
   template <class T>
   void Remove(const CallbackKey& key) {
-    auto& slots = GetList<T>().slots;
-    DropDead(slots);
-    for (auto it = slots.begin(); it != slots.end(); ++it) {
-      if ((*it)->key == key) {
-        (*it)->removed = true;
-        slots.erase(it);
-        return;
+    List<T>& list = GetList<T>();
+    for (auto& slot : list.slots) {
+      if (!slot->removed && slot->Alive() && slot->key == key) {
+        slot->removed = true;
+        break;
       }
     }
-  }
-
-  // Subscriptions of destroyed objects can never be called or removed by name (a new object may
-  // reuse the address), so they are dropped whenever the list changes.
-  template <class S>
-  static void DropDead(std::vector<std::shared_ptr<S>>& slots) {
-    std::erase_if(slots, [](const auto& slot) { return !slot->Alive(); });
+    list.Compact();
   }
 
   // The list of T, made empty on first use.

@@ -1,13 +1,18 @@
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "app/app_options.h"
+#include "engine/core/random.h"
 
 namespace airlift {
 namespace {
 
 TEST(AppOptions, ReadsEveryOption) {
   auto p = ParseAppOptions({"--scene", "3", "--headless", "--frames", "120", "--screenshot", "out.png",
-                            "--data-dir", "d", "--replay", "r.jsonl", "--gles"});
+                            "--data-dir", "d", "--replay", "r.jsonl", "--gles", "--seed", "18446744073709551615"});
   ASSERT_EQ(p.error, "");
   EXPECT_EQ(p.options.sceneIndex, 3);
   EXPECT_FALSE(p.options.scenePath);
@@ -17,6 +22,7 @@ TEST(AppOptions, ReadsEveryOption) {
   EXPECT_EQ(p.options.dataDir, "d");
   EXPECT_EQ(p.options.replay, "r.jsonl");
   EXPECT_TRUE(p.options.gles);
+  EXPECT_EQ(p.options.seed, UINT64_MAX);
   EXPECT_EQ(ParseAppOptions({"--scene", "assets/scenes/sandbox.json"}).options.scenePath, "assets/scenes/sandbox.json");
 }
 
@@ -29,9 +35,28 @@ TEST(AppOptions, RejectsWhatItDoesNotUnderstand) {
       {{"--frames", "ten"}, "--frames: expected a count of frames, found 'ten'"},
       {{"--frames", "-1"}, "--frames: expected a count of frames, found '-1'"},
       {{"--scene", "-2"}, "--scene: a build index is 0 or more, found -2"},
+      {{"--seed"}, "--seed needs a value"},
+      {{"--seed", "-1"}, "--seed: expected a whole number 0 or more, found '-1'"},
+      {{"--seed", "12ab"}, "--seed: expected a whole number 0 or more, found '12ab'"},
+      {{"--seed", "18446744073709551616"}, "--seed: expected a whole number 0 or more, found '18446744073709551616'"},
       {{"--fly"}, "unknown option '--fly'"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseAppOptions(c.args).error, c.error);
+}
+
+// A launch without --seed draws differently from the last one; --seed N repeats a run.
+TEST(AppOptions, TheSeedIsTheGivenOneElseFromTheClock) {
+  EXPECT_EQ(GameSeed(ParseAppOptions({"--seed", "42"}).options), 42u);
+  const AppOptions unseeded = ParseAppOptions({}).options;
+  auto draws = [](uint64_t seed) {
+    Random random(seed);
+    std::vector<int> levels;
+    for (int i = 0; i < 8; ++i) levels.push_back(random.Range(1, 40));
+    return levels;
+  };
+  EXPECT_NE(draws(GameSeed(unseeded)), draws(GameSeed(unseeded)));
+  EXPECT_EQ(draws(GameSeed(ParseAppOptions({"--seed", "7"}).options)), draws(7));
+  EXPECT_NE(AppUsage().find("--seed N"), std::string::npos);
 }
 
 }  // namespace

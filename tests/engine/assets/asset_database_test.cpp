@@ -1,5 +1,8 @@
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -8,8 +11,29 @@
 #include "tests/engine/assets/assets_fixture.h"
 
 namespace airlift::asset_test {
+
+// Links of data assets that may name each other, directly or through a template.
+class ChainConfig : public DataAsset {
+ public:
+  std::string title;
+  std::shared_ptr<ChainConfig> next;
+  std::shared_ptr<const ObjectTemplate> spawn;
+  static void Describe(TypeBuilder<ChainConfig>& b) {
+    b.Field("title", &ChainConfig::title).Field("next", &ChainConfig::next).Field("spawn", &ChainConfig::spawn);
+  }
+};
+
+class ChainUser : public Component {
+ public:
+  std::shared_ptr<ChainConfig> config;
+  static void Describe(TypeBuilder<ChainUser>& b) { b.Base<Component>().Field("config", &ChainUser::config); }
+};
+
 namespace {
 namespace fs = std::filesystem;
+
+const TypeRegistration<ChainConfig> chainRegistration("AssetTestChain");
+const TypeRegistration<ChainUser> chainUserRegistration("AssetTestChainUser");
 
 struct RefusedPath {
   const char* path;
@@ -146,6 +170,65 @@ TEST(AssetDatabaseTest, BuildListDrivesTheSceneManager) {
   EXPECT_TRUE(engine.Scenes().LoadSceneNow(1));
   EXPECT_EQ(engine.Scenes().ActiveSceneIndex(), 1);
   EXPECT_NE(engine.ActiveScene()->Find("Left Turret"), nullptr);
+}
+
+struct AssetCycle {
+  const char* path;
+  const char* error;  // the whole error line
+};
+
+std::ostream& operator<<(std::ostream& out, const AssetCycle& c) { return out << c.path; }
+
+class AssetCycleTest : public ::testing::TestWithParam<AssetCycle> {};
+
+// A cycle is one error naming the files around it; the assets still load without the link
+// that closes it.
+TEST_P(AssetCycleTest, IsOneErrorNamingTheFilesAndTheRestLoads) {
+  AssetDatabase assets(kDataRoot);
+  LoadResult result;
+  auto config = assets.LoadAsset<ChainConfig>(GetParam().path, result);
+  ASSERT_NE(config, nullptr) << result.Text();
+  ASSERT_EQ(result.errors.size(), 1u) << result.Text();
+  EXPECT_EQ(result.errors[0].Text(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AssetCycleTest,
+    ::testing::Values(
+        AssetCycle{"config/cycle_self.json",
+                   "config/cycle_self.json: next: cannot load 'config/cycle_self.json': the data asset refers to "
+                   "itself (config/cycle_self.json -> config/cycle_self.json)"},
+        AssetCycle{"config/cycle_a.json",
+                   "config/cycle_b.json: next: cannot load 'config/cycle_a.json': the data asset refers to itself "
+                   "(config/cycle_a.json -> config/cycle_b.json -> config/cycle_a.json)"},
+        AssetCycle{"config/cycle_spawn.json",
+                   "templates/cycle_user.json: components[0].config: cannot load 'config/cycle_spawn.json': the data "
+                   "asset refers to itself (config/cycle_spawn.json -> templates/cycle_user.json -> "
+                   "config/cycle_spawn.json)"}));
+
+TEST(AssetDatabaseTest, ACycleKeepsTheLinksBeforeItAndLoadsAgainFromTheCache) {
+  AssetDatabase assets(kDataRoot);
+  LoadResult result;
+  auto a = assets.LoadAsset<ChainConfig>("config/cycle_a.json", result);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->next, nullptr);
+  EXPECT_EQ(a->next->title, "b");
+  EXPECT_EQ(a->next->next, nullptr);
+  // Cached with its error, which every later load reports again.
+  LoadResult again;
+  EXPECT_EQ(assets.LoadAsset<ChainConfig>("config/cycle_b.json", again), a->next);
+  EXPECT_EQ(again.errors.size(), 1u) << again.Text();
+}
+
+TEST(AssetDatabaseTest, OneAssetReachedTwiceOnOnePathIsNoCycle) {
+  AssetDatabase assets(kDataRoot);
+  LoadResult result;
+  auto twice = assets.LoadAsset<ChainConfig>("config/chain_twice.json", result);
+  ASSERT_NE(twice, nullptr);
+  EXPECT_TRUE(result.Ok()) << result.Text();
+  ASSERT_NE(twice->next, nullptr);
+  ASSERT_NE(twice->spawn, nullptr);
+  EXPECT_EQ(twice->spawn->Root().GetComponent<ChainUser>()->config, twice->next);
 }
 
 }  // namespace

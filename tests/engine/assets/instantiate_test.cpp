@@ -1,3 +1,6 @@
+#include <cmath>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "engine/assets/instantiate.h"
@@ -9,6 +12,64 @@ namespace {
 
 // A component type nobody registered: it cannot be copied.
 class Unlisted : public Component {};
+
+// The world pose its object had when it woke.
+class PoseProbe : public Behaviour {
+ public:
+  glm::vec3 awakePosition{-1.0f};
+  glm::quat awakeRotation{0.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 enablePosition{-1.0f};
+  static void Describe(TypeBuilder<PoseProbe>& b) { b.Base<Behaviour>(); }
+
+ protected:
+  void Awake() override {
+    awakePosition = GetTransform().Position();
+    awakeRotation = GetTransform().Rotation();
+  }
+  void OnEnable() override { enablePosition = GetTransform().Position(); }
+};
+const TypeRegistration<PoseProbe> poseProbeRegistration("AssetTestPoseProbe");
+
+void ExpectNear(const glm::vec3& a, const glm::vec3& b) {
+  EXPECT_LT(glm::distance(a, b), 1e-5f) << a.x << " " << a.y << " " << a.z;
+}
+void ExpectSameRotation(const glm::quat& a, const glm::quat& b) {
+  EXPECT_GT(std::abs(glm::dot(a, b)), 1.0f - 1e-6f);
+}
+
+// Placed copies wake where they were placed, with a parent or without, and their children keep
+// their offsets below them.
+TEST(InstantiatePlaced, AwakeAndOnEnableSeeTheWorldPose) {
+  auto prototype = std::make_unique<SceneObject>("Rope");
+  prototype->GetTransform().SetLocalPosition({5, 5, 5});  // the template's own pose is replaced
+  prototype->GetTransform().SetLocalEulerAngles({0, 0, 45});
+  prototype->AddComponent<PoseProbe>();
+  SceneObject& tip = prototype->CreateChild("Tip");
+  tip.GetTransform().SetLocalPosition({0, -2, 0});
+  tip.AddComponent<PoseProbe>();
+  const ObjectTemplate rope("", std::move(prototype));
+
+  Engine engine;
+  Scene& scene = engine.Scenes().CreateScene("Play");
+  SceneObject& holder = scene.CreateObject("Holder");
+  holder.GetTransform().SetLocalPosition({10, 0, 0});
+  holder.GetTransform().SetLocalEulerAngles({0, 90, 0});
+  const glm::vec3 at{1, 2, 3};
+  const glm::quat turn = QuatFromEuler({0, 30, 0});
+  for (SceneObject* parent : {static_cast<SceneObject*>(nullptr), &holder}) {
+    SCOPED_TRACE(parent ? "below a parent" : "as a root");
+    SceneObject& copy = Instantiate(rope, scene, at, turn, parent);
+    EXPECT_EQ(copy.Parent(), parent);
+    const PoseProbe& root = *copy.GetComponent<PoseProbe>();
+    ExpectNear(root.awakePosition, at);
+    ExpectNear(root.enablePosition, at);
+    ExpectSameRotation(root.awakeRotation, turn);
+    ExpectNear(copy.GetTransform().Position(), at);
+    const PoseProbe& child = *copy.FindChild("Tip")->GetComponent<PoseProbe>();
+    ExpectNear(child.awakePosition, at + turn * glm::vec3(0, -2, 0));
+    ExpectSameRotation(child.awakeRotation, turn);
+  }
+}
 
 class InstantiateTest : public AssetsFixture {};
 

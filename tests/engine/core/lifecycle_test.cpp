@@ -1,4 +1,8 @@
+#include <functional>
+#include <map>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -172,6 +176,109 @@ TEST(Lifecycle, ReparentingKeepsTheWorldPoseAndRefusesCycles) {
   object.SetParent(nullptr, false);
   EXPECT_EQ(scene.Roots().size(), 2u);
 }
+
+// Counts its wake-up callbacks and runs an action in Awake, as a component that rearranges the
+// scene while it wakes.
+class Waker : public Behaviour {
+ public:
+  std::function<void()> onAwake;
+  int awakeCount = 0;
+  int enableCount = 0;
+  void Awake() override {
+    ++awakeCount;
+    if (onAwake) onAwake();
+  }
+  void OnEnable() override { ++enableCount; }
+};
+
+// The tree below, a Waker on each object; `Top` is the scene's root level (the scene wakes with
+// Run) or an inactive holder (it wakes with SetActive).
+//   R0 (A, B, C (C1)), R1, R2
+struct WakeTree {
+  Scene& scene;
+  std::map<std::string, Ref<SceneObject>> objects;
+  std::map<std::string, Ref<Waker>> wakers;
+
+  SceneObject& operator[](const std::string& name) { return *objects.at(name); }
+  Waker& W(const std::string& name) { return *wakers.at(name); }
+  SceneObject& Add(const std::string& name, SceneObject* parent) {
+    SceneObject& o = parent ? parent->CreateChild(name) : scene.CreateObject(name);
+    wakers[name] = &o.AddComponent<Waker>();
+    objects[name] = &o;
+    return o;
+  }
+};
+
+struct WakeCase {
+  const char* name;
+  const char* who;  // whose Awake acts
+  std::function<void(WakeTree&)> act;
+  const char* expected;  // awake counts of R0 A B C C1 R1 R2, then New if it exists
+};
+
+std::ostream& operator<<(std::ostream& out, const WakeCase& c) { return out << c.name; }
+
+const WakeCase kWakeCases[] = {
+    {"ReparentsAnEarlierSibling", "B", [](WakeTree& t) { t["A"].SetParent(&t["R2"]); }, "1111111"},
+    {"ReparentsItself", "B", [](WakeTree& t) { t["B"].SetParent(&t["R1"]); }, "1111111"},
+    {"MovesAnEarlierTopLevelObjectBelowItself", "R1", [](WakeTree& t) { t["R0"].SetParent(&t["R1"]); }, "1111111"},
+    {"MovesALaterObjectBelowAnEarlierOne", "B", [](WakeTree& t) { t["C1"].SetParent(&t["A"]); }, "1111111"},
+    {"AddsChildren", "A",
+     [](WakeTree& t) {
+       t.Add("New", &t["A"]);
+       t.Add("Later", &t["C"]);
+     },
+     "111111111"},
+    {"DestroysALaterSibling", "A", [](WakeTree& t) { t.scene.Destroy(t["B"]); }, "1101111"},
+    {"DestroysAnEarlierSibling", "C", [](WakeTree& t) { t.scene.Destroy(t["A"]); }, "1111111"},
+    {"DeactivatesALaterSibling", "A", [](WakeTree& t) { t["C"].SetActive(false); }, "1110011"},
+};
+
+class WakeWalk : public ::testing::TestWithParam<std::tuple<WakeCase, bool>> {};
+
+// Every object in place when the walk reaches it wakes exactly once, whatever the Awake
+// callbacks before it moved, added or destroyed.
+TEST_P(WakeWalk, EveryObjectWakesOnceWhateverAwakeRearranges) {
+  const auto& [c, byActivation] = GetParam();
+  Engine engine;
+  Scene built(engine, "built");
+  Scene& scene = byActivation ? engine.Scenes().CreateScene("running") : built;
+  SceneObject* holder = nullptr;
+  if (byActivation) {
+    holder = &scene.CreateObject("Holder");
+    holder->SetActive(false);
+  }
+  WakeTree t{scene, {}};
+  SceneObject& r0 = t.Add("R0", holder);
+  t.Add("A", &r0);
+  t.Add("B", &r0);
+  SceneObject& cObject = t.Add("C", &r0);
+  t.Add("C1", &cObject);
+  t.Add("R1", holder);
+  t.Add("R2", holder);
+  t.W(c.who).onAwake = [&t, act = c.act] { act(t); };
+
+  if (byActivation) {
+    holder->SetActive(true);
+  } else {
+    scene.Run();
+  }
+  std::string counts;
+  std::string enables;
+  for (const char* name : {"R0", "A", "B", "C", "C1", "R1", "R2", "New", "Later"}) {
+    if (!t.objects.count(name)) continue;
+    counts += std::to_string(t.W(name).awakeCount);
+    enables += std::to_string(t.W(name).enableCount);
+  }
+  EXPECT_EQ(counts, c.expected);
+  EXPECT_EQ(enables, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WakeWalk, ::testing::Combine(::testing::ValuesIn(kWakeCases), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_OnActivation" : "_OnRun");
+                         });
 
 }  // namespace
 }  // namespace airlift

@@ -1,4 +1,5 @@
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,121 @@ TEST(Routine, ARoutineThatDeactivatesItsOwnObjectFinishesItsStepSafely) {
   engine.Frame();
   engine.Frame();
   EXPECT_EQ(after, 1);
+}
+
+// Runs `onEnd` when the routine's frame goes, that is when the routine is stopped: code that
+// the scheduler runs while it compacts its list.
+struct OnFrameEnd {
+  std::function<void()> onEnd;
+  ~OnFrameEnd() {
+    if (onEnd) onEnd();
+  }
+};
+
+Routine HoldUntilStopped(std::function<void()> onEnd) {
+  OnFrameEnd guard{std::move(onEnd)};
+  for (;;) co_await NextFrame{};
+}
+
+Routine Forever() {
+  for (;;) co_await NextFrame{};
+}
+
+// What a stopped routine's frame does as it goes, and how many routines run afterwards.
+struct CompactionCase {
+  const char* name;
+  std::function<void(Scene& scene, Host& self, Host& other)> onEnd;
+  size_t runningAfter;
+  bool selfDestroyed;
+};
+
+std::ostream& operator<<(std::ostream& out, const CompactionCase& c) { return out << c.name; }
+
+class RoutineCompaction : public ::testing::TestWithParam<CompactionCase> {};
+
+// Eight stopped routines leave the list at once; the first frame that goes starts or stops
+// routines while the others still wait to go (a start grows the full list and moves it).
+TEST_P(RoutineCompaction, CodeRunByAStoppedRoutineMayStartStopOrDestroy) {
+  LogCapture log;
+  Engine engine;
+  Scene& scene = engine.Scenes().CreateScene("s");
+  Host& self = scene.CreateObject("self").AddComponent<Host>();
+  Host& other = scene.CreateObject("other").AddComponent<Host>();
+  constexpr size_t kStopped = 8;  // fills the list to its capacity
+  for (size_t i = 0; i < kStopped; ++i) {
+    self.StartRoutine(HoldUntilStopped([&] { GetParam().onEnd(scene, self, other); }));
+  }
+  ASSERT_EQ(scene.Routines().RunningCount(), kStopped);
+
+  self.StopAllRoutines();
+  EXPECT_EQ(scene.Routines().RunningCount(), GetParam().runningAfter);
+  engine.Frame();
+  engine.Frame();
+  EXPECT_EQ(scene.Routines().RunningCount(), GetParam().runningAfter);
+  EXPECT_EQ(scene.Find("self")->GetComponent<Host>() == nullptr, GetParam().selfDestroyed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrameEnds, RoutineCompaction,
+    ::testing::Values(
+        CompactionCase{"StartsOnItsOwnBehaviour", [](Scene&, Host& self, Host&) { self.StartRoutine(Forever()); }, 8,
+                       false},
+        CompactionCase{"StartsOnAnother", [](Scene&, Host&, Host& other) { other.StartRoutine(Forever()); }, 8, false},
+        CompactionCase{"StartsOneThatEndsAtOnce",
+                       [](Scene&, Host&, Host& other) { other.StartRoutine([]() -> Routine { co_return; }()); }, 0,
+                       false},
+        CompactionCase{"StopsItsOwnBehaviour", [](Scene&, Host& self, Host&) { self.StopAllRoutines(); }, 0, false},
+        CompactionCase{"StopsAnother",
+                       [](Scene&, Host&, Host& other) {
+                         other.StartRoutine(Forever());
+                         other.StopAllRoutines();
+                       },
+                       0, false},
+        CompactionCase{"DestroysItsBehaviour", [](Scene& scene, Host& self, Host&) { scene.Destroy(self); }, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same from inside a step: a routine stops the others, whose frames then go when the
+// pass ends, and start more.
+TEST(Routine, AStepThatStopsRoutinesWhoseFramesStartOthersIsSafe) {
+  Engine engine;
+  Scene& scene = engine.Scenes().CreateScene("s");
+  Host& self = scene.CreateObject("self").AddComponent<Host>();
+  Host& other = scene.CreateObject("other").AddComponent<Host>();
+  for (int i = 0; i < 7; ++i) other.StartRoutine(HoldUntilStopped([&other] { other.StartRoutine(Forever()); }));
+  auto stopper = [&]() -> Routine {
+    co_await NextFrame{};
+    other.StopAllRoutines();
+    scene.Destroy(self);
+  };
+  self.StartRoutine(stopper());
+  engine.Frame();
+  EXPECT_EQ(scene.Routines().RunningCount(), 7u);
+  engine.Frame();
+  EXPECT_EQ(scene.Routines().RunningCount(), 7u);
+}
+
+// Scene teardown stops every routine; frames that try to start more on dying behaviours are
+// refused, not left running on freed owners.
+TEST(Routine, FramesEndingAtSceneUnloadCannotStartNewOnes) {
+  LogCapture log;
+  Engine engine;
+  {
+    Scene& scene = engine.Scenes().CreateScene("s");
+    Host& a = scene.CreateObject("a").AddComponent<Host>();
+    Host& b = scene.CreateObject("b").AddComponent<Host>();
+    auto startOn = [](Ref<Host> host) {
+      return [host] {
+        if (host) host->StartRoutine(Forever());
+      };
+    };
+    for (int i = 0; i < 4; ++i) {
+      a.StartRoutine(HoldUntilStopped(startOn(&b)));
+      b.StartRoutine(HoldUntilStopped(startOn(&a)));
+    }
+  }
+  engine.Scenes().CreateScene("next");
+  EXPECT_EQ(engine.ActiveScene()->Routines().RunningCount(), 0u);
+  engine.Frame();
 }
 
 }  // namespace

@@ -227,6 +227,63 @@ TEST(SignalBusDispatch, ClearDuringADispatchStopsIt) {
   EXPECT_EQ(log, "c");
 }
 
+TEST(SignalBusDispatch, ARemovalInsideANestedDispatchHoldsForTheOuterOne) {
+  SignalBus bus;
+  std::string log;
+  Listener b('B', log);
+  int depth = 0;
+  bus.Sub<Play>([&](Play) {
+    log += 'r';
+    if (depth++ > 0) return;
+    bus.Sub<Play>([&](Play) { log += 'n'; });  // seen by the nested dispatch, not the outer one
+    bus.Fire(Play{});
+  });
+  bus.Sub<Play>([&](Play) {
+    log += 'x';
+    bus.UnSub<Play>(b, &Listener::OnPlay);
+  });
+  bus.Sub<Play>(b, &Listener::OnPlay);
+  bus.Fire(Play{});
+  EXPECT_EQ(log, "rrxnx");
+  log.clear();
+  depth = 1;
+  bus.Fire(Play{});
+  EXPECT_EQ(log, "rxn");
+}
+
+TEST(SignalBusDispatch, SubscriptionsMadeAfterAClearInADispatchStay) {
+  SignalBus bus;
+  std::string log;
+  Listener a('A', log);
+  bool first = true;
+  bus.Sub<Play>([&](Play) {
+    log += 'c';
+    if (!first) return;
+    first = false;
+    bus.Clear();
+    bus.Sub<Play>(a, &Listener::OnPlay);
+  });
+  bus.Sub<Play>([&](Play) { log += 'b'; });
+  bus.Fire(Play{});
+  log += '|';
+  bus.Fire(Play{});
+  EXPECT_EQ(log, "c|A");
+}
+
+TEST(SignalBusDispatch, DiscardingTheBusInACallbackEndsTheDispatch) {
+  auto bus = std::make_unique<SignalBus>();
+  std::string log;
+  bus->Sub<Play>([&](Play) { log += 'a'; });
+  bus->Sub<Play>([&](Play) {
+    log += 'd';
+    bus.reset();
+  });
+  bus->Sub<Play>([&](Play) { log += 'b'; });
+  bus->Fire(Play{});
+  EXPECT_EQ(log, "ad");
+  EXPECT_EQ(bus, nullptr);
+}
+
 // Subscribers that are engine objects are skipped once destroyed instead of being called.
 class ObjectListener : public airlift::Object {
  public:
