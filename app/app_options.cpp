@@ -29,7 +29,11 @@ std::string AppUsage() {
          "  --help             show this text\n";
 }
 
-uint64_t GameSeed(const AppOptions& options) { return options.seed.value_or(Random::TimeSeed()); }
+uint64_t GameSeed(const AppOptions& options, bool offscreen) {
+  if (options.seed) return *options.seed;
+  const bool repeatable = options.headless || offscreen || options.replay.has_value();
+  return repeatable ? kFixedSeed : Random::TimeSeed();
+}
 
 ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
   ParsedOptions parsed;

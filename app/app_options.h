@@ -17,7 +17,7 @@ struct AppOptions {
   std::optional<std::string> dataDir;
   std::optional<std::string> replay;
   bool gles = false;
-  std::optional<uint64_t> seed;  // --seed N: the engine's random generator; else from the clock
+  std::optional<uint64_t> seed;  // --seed N: the engine's random generator (see GameSeed)
   bool help = false;
 };
 
@@ -29,9 +29,11 @@ struct ParsedOptions {
 ParsedOptions ParseAppOptions(const std::vector<std::string>& args);
 std::string AppUsage();
 
-// The seed of a run: --seed when given, else one from the clock, so that what the game draws
-// (the random level after the last one) differs from launch to launch. Tests and the checker
-// build their engines with a fixed seed instead.
-uint64_t GameSeed(const AppOptions& options);
+// The seed of a run: --seed when given; else, for a player's run, one from the clock, so that
+// what the game draws (the random level after the last one) differs from launch to launch.
+// Runs that must repeat exactly (headless, offscreen, replays) keep the fixed seed 1, as the
+// tests and the checker do. `offscreen` says SDL renders without a display.
+uint64_t GameSeed(const AppOptions& options, bool offscreen);
+inline constexpr uint64_t kFixedSeed = 1;
 
 }  // namespace airlift

@@ -1,6 +1,7 @@
 // airlift: the game executable.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ int Run(const airlift::AppOptions& options) {
     runtimeOptions.input = &replay;
   }
   runtimeOptions.headless = options.headless;
-  runtimeOptions.seed = airlift::GameSeed(options);
+  const char* videoDriver = std::getenv("SDL_VIDEODRIVER");
+  const bool offscreen = videoDriver != nullptr && std::string(videoDriver) == "offscreen";
+  runtimeOptions.seed = airlift::GameSeed(options, offscreen);
   runtimeOptions.window.gles = options.gles;
   if (options.dataDir) runtimeOptions.dataDir = *options.dataDir;
   airlift::Runtime runtime(runtimeOptions);

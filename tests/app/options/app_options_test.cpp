@@ -44,18 +44,23 @@ TEST(AppOptions, RejectsWhatItDoesNotUnderstand) {
   for (const auto& c : cases) EXPECT_EQ(ParseAppOptions(c.args).error, c.error);
 }
 
-// A launch without --seed draws differently from the last one; --seed N repeats a run.
-TEST(AppOptions, TheSeedIsTheGivenOneElseFromTheClock) {
-  EXPECT_EQ(GameSeed(ParseAppOptions({"--seed", "42"}).options), 42u);
-  const AppOptions unseeded = ParseAppOptions({}).options;
+// A player's launch without --seed draws differently from the last one; --seed N repeats a
+// run, and runs nobody plays by hand (headless, offscreen, replays) repeat without it.
+TEST(AppOptions, TheSeedIsTheGivenOneElseFromTheClockForAPlayer) {
   auto draws = [](uint64_t seed) {
     Random random(seed);
     std::vector<int> levels;
     for (int i = 0; i < 8; ++i) levels.push_back(random.Range(1, 40));
     return levels;
   };
-  EXPECT_NE(draws(GameSeed(unseeded)), draws(GameSeed(unseeded)));
-  EXPECT_EQ(draws(GameSeed(ParseAppOptions({"--seed", "7"}).options)), draws(7));
+  const AppOptions player = ParseAppOptions({}).options;
+  EXPECT_NE(draws(GameSeed(player, false)), draws(GameSeed(player, false)));
+  EXPECT_EQ(GameSeed(ParseAppOptions({"--seed", "42"}).options, false), 42u);
+  EXPECT_EQ(GameSeed(ParseAppOptions({"--seed", "42"}).options, true), 42u);
+  EXPECT_EQ(draws(GameSeed(ParseAppOptions({"--seed", "7"}).options, false)), draws(7));
+  EXPECT_EQ(GameSeed(player, true), kFixedSeed);
+  EXPECT_EQ(GameSeed(ParseAppOptions({"--headless"}).options, false), kFixedSeed);
+  EXPECT_EQ(GameSeed(ParseAppOptions({"--replay", "r.jsonl"}).options, false), kFixedSeed);
   EXPECT_NE(AppUsage().find("--seed N"), std::string::npos);
 }
 
