@@ -156,11 +156,26 @@ bool WriteColor(const Color& value, nlohmann::json& out, FieldWriter& writer) {
 }
 
 bool WriteQuatEuler(const glm::quat& value, nlohmann::json& out, FieldWriter& writer) {
-  const glm::vec3 degrees = EulerFromQuat(value);
+  // The inverse of QuatFromEuler (R = Ry * Rx * Rz), in double and with x from atan2 rather
+  // than asin: EulerFromQuat's float path folds every pitch within a quarter degree of 90
+  // into the gimbal case, which would write a visibly different rotation.
+  const glm::dmat3 m = glm::mat3_cast(glm::normalize(glm::dquat(value)));
+  const double sx = -m[2][1];
+  const double cx = std::sqrt(m[2][0] * m[2][0] + m[2][2] * m[2][2]);
+  double radians[3];
+  radians[0] = std::atan2(sx, cx);
+  if (cx > 1e-12) {
+    radians[1] = std::atan2(m[2][0], m[2][2]);
+    radians[2] = std::atan2(m[0][1], m[1][1]);
+  } else {
+    // Gimbal lock: z folds into y.
+    radians[1] = std::atan2(-m[0][2], m[0][0]);
+    radians[2] = 0.0;
+  }
   out = nlohmann::json::array();
   for (int i = 0; i < 3; ++i) {
-    double d = std::round(static_cast<double>(degrees[i]) * 1e4) / 1e4;
-    if (d > 180.0) d -= 360.0;
+    double d = std::round(radians[i] * (180.0 / 3.14159265358979323846) * 1e4) / 1e4;
+    if (d <= -180.0) d += 360.0;
     nlohmann::json number;
     if (!WriteNumber(d, number, writer)) return false;
     out.push_back(std::move(number));
