@@ -241,13 +241,30 @@ TEST_F(SceneWriterTest, ChangesTheFileCannotHoldAreProblemsNamingTheObject) {
   Probe(*writer, "rig/Arm").Move();  // a template's child keeps the template's transform
   scenes.back()->Roots()[1]->GetComponent<EditProbe>()->speed = 5.0f;  // fine: its own definition
   a.GetComponent<EditProbe>()->count = 3;                              // fine
+  a.CreateChild("Extra");  // the file keeps its own children: a note, not a problem
   const SceneRewrite rewrite = writer->Rewrite();
+  EXPECT_EQ(rewrite.notes,
+            (std::vector<std::string>{"a: components or children were added or removed; the file keeps its own"}));
   ASSERT_EQ(rewrite.problems.size(), 3u) << ::testing::PrintToString(rewrite.problems);
   EXPECT_EQ(rewrite.problems[0], "a: EditProbe.target: 'a/Tip' names another object first (two children share a name on the way)");
   EXPECT_EQ(rewrite.problems[1], "a: EditProbe.partner: the reference names a second EditProbe of 'a', which a reference cannot name");
   EXPECT_NE(rewrite.problems[2].find("rig/Arm: transform.position: part of the template of 'rig'"), std::string::npos)
       << rewrite.problems[2];
   EXPECT_EQ(rewrite.changes.size(), 3u);  // count, the loose probe's speed, and the second probe's partner
+}
+
+TEST_F(SceneWriterTest, AFileThatDoesNotHoldTheEditIsReportedAsMismatches) {
+  auto writer = Load(kScene);
+  ASSERT_TRUE(writer);
+  Probe(*writer, "rig/Arm").Tune();
+  auto stale = Load(kScene);  // as if the rewrite had been lost
+  ASSERT_TRUE(stale);
+  EXPECT_EQ(writer->Mismatches(*stale),
+            (std::vector<std::string>{"rig/Arm: EditProbe.speed: the scene holds 2.5, the file 1",
+                                      "rig/Arm: EditProbe.count: the scene holds 1, the file 0"}));
+  auto other = Load(R"({ "objects": [] })");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(writer->Mismatches(*other), (std::vector<std::string>{"the rewritten file describes another scene"}));
 }
 
 TEST_F(SceneWriterTest, ObjectPathsResolveAsReferencesDo) {
