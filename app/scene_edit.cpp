@@ -132,6 +132,8 @@ class Edit {
   // Loads `text` from a file beside the scene and checks that it holds the edited scene before
   // it replaces the scene's file; the check file is removed either way.
   bool Save(const SceneWriter& writer, const std::string& text) {
+    // The editor owns the file while it saves: what a killed run left beside it can go.
+    RemoveLeftoverTemporaryFiles(_file);
     const fs::path check = _file.parent_path() / CheckFileName(_file);
     std::error_code ec;
     const fs::path root = fs::canonical(_runtime.Assets().Root(), ec);
