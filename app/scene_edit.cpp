@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -121,6 +122,15 @@ class Edit {
       return Refuse(where + call.component + " has no callable method '" + call.method + "' (callable: " +
                   Join(type.MethodNames()) + ")");
     }
+    // Fields of kinds without a written form are not compared: say so rather than drop a
+    // change silently.
+    std::vector<std::string> unwritable;
+    type.ForEachField([&](const FieldInfo& field) {
+      if (!field.write) unwritable.push_back(type.Name() + "." + field.name);
+    });
+    if (!unwritable.empty() && _noted.insert(type.Name()).second) {
+      _out << "note: " << Join(unwritable) << " cannot be written back; changes to them are not saved\n";
+    }
     try {
       method->call(*component);
     } catch (const std::exception& e) {
@@ -174,6 +184,7 @@ class Edit {
   Runtime _runtime;
   std::string _path;
   fs::path _file;
+  std::set<std::string> _noted;  // types whose unwritable fields were named
 };
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,12 +20,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A field kind that can be read but not written back.
+struct Cable {
+  float length = 1.0f;
+};
+
+}  // namespace
+
+template <>
+struct FieldCodec<Cable> {
+  static bool Read(const nlohmann::json& v, Cable& out, FieldReader& r) { return FieldCodec<float>::Read(v, out.length, r); }
+  static void Copy(Cable& dst, const Cable& src, const RefRemap&) { dst = src; }
+};
+
+namespace {
+
 // Editor actions of a level object.
 class Crane : public Behaviour {
  public:
   float reach = 4.0f;
   int turns = 0;
   std::vector<glm::vec3> stops;
+  Cable cable;
 
   void Extend() {
     reach *= 2.0f;
@@ -42,6 +56,7 @@ class Crane : public Behaviour {
         .Field("reach", &Crane::reach)
         .Field("turns", &Crane::turns)
         .Field("stops", &Crane::stops)
+        .Field("cable", &Crane::cable)
         .Method("Extend", &Crane::Extend)
         .Method("RecordStop", &Crane::RecordStop)
         .Method("Lift", &Crane::Lift)
@@ -117,14 +132,15 @@ TEST_F(SceneEditTest, ShowsThenSavesOnlyTheChangedValuesAndASecondRunFindsNoChan
       "  objects[1].set[\"Gantry/Crane.turns\"]: 0 (template) -> 1\n";
 
   ASSERT_EQ(Run(edit), 0) << err;
-  EXPECT_EQ(out, diff + "5 values changed; not written (add --save to write them)\n");
+  EXPECT_EQ(out, "note: Crane.cable cannot be written back; changes to them are not saved\n" + diff +
+                     "5 values changed; not written (add --save to write them)\n");
   EXPECT_EQ(Read("scenes/level_07.json"), kLevel);
 
   std::vector<std::string> save = edit;
   save.push_back("--save");
   fs::permissions(Assets() / "scenes/level_07.json", fs::perms(0644));
   ASSERT_EQ(Run(save), 0) << err;
-  EXPECT_EQ(out, diff + "5 values changed; written to scenes/level_07.json\n");
+  EXPECT_EQ(out.substr(out.find("---")), diff + "5 values changed; written to scenes/level_07.json\n");
   EXPECT_EQ(Read("scenes/level_07.json"), R"(// Level 7: two cranes.
 {
   "name": "Level 7",
@@ -175,7 +191,7 @@ TEST_F(SceneEditTest, ErrorsNameWhatAndWhereAndWriteNothing) {
        "airlift: scenes/level_07.json: nothing was written\n"},
       {{"--edit", "scenes/broken.json"},
        "airlift: scenes/broken.json: objects[0].components[0].reech: Crane has no field 'reech' (fields: reach, "
-       "turns, stops)\n"
+       "turns, stops, cable)\n"
        "airlift: --edit: scenes/broken.json has load errors; fix them first (nothing was changed)\n"},
       {{"--edit", "scenes/missing.json"}, "airlift: --edit: cannot load 'scenes/missing.json': no such file\n"},
       {{"--edit", "../outside.json"},
@@ -189,14 +205,14 @@ TEST_F(SceneEditTest, ErrorsNameWhatAndWhereAndWriteNothing) {
   }
 }
 
-TEST_F(SceneEditTest, AFolderThatRefusesNewFilesLeavesTheSceneAsItWas) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-  fs::permissions(Assets() / "scenes", fs::perms(0555));
+TEST_F(SceneEditTest, AFailedSaveLeavesTheSceneAsItWas) {
+  // A folder where the check file would go: the write is refused whoever runs the test.
+  fs::create_directory(Assets() / "scenes/level_07.json.tmp-verify");
   EXPECT_EQ(Run({"--edit", "scenes/level_07.json", "--call", "crane:Crane.Extend", "--save"}), 1);
-  EXPECT_EQ(err.rfind("airlift: --save: cannot create a file in ", 0), 0u) << err;
-  fs::permissions(Assets() / "scenes", fs::perms(0755));
+  EXPECT_EQ(err.rfind("airlift: --save: cannot replace '", 0), 0u) << err;
   EXPECT_EQ(Read("scenes/level_07.json"), kLevel);
-  EXPECT_EQ(testing::TempFolder::Names(Assets() / "scenes"), (std::set<std::string>{"build.json", "level_07.json"}));
+  EXPECT_EQ(testing::TempFolder::Names(Assets() / "scenes"),
+            (std::set<std::string>{"build.json", "level_07.json", "level_07.json.tmp-verify"}));
 }
 
 }  // namespace
