@@ -114,13 +114,13 @@ class Edit {
     if (!component) {
       const bool known = TypeRegistry::Instance().Find(call.component) != nullptr;
       return Refuse(where + (known ? "'" + call.objectPath + "' has no " + call.component + " component"
-                                 : "unknown component type '" + call.component + "'"));
+                                   : "unknown component type '" + call.component + "'"));
     }
     const TypeInfo& type = *TypeRegistry::Instance().Find(*component);
     const MethodInfo* method = type.FindMethod(call.method);
     if (!method) {
-      return Refuse(where + call.component + " has no callable method '" + call.method + "' (callable: " +
-                  Join(type.MethodNames()) + ")");
+      return Refuse(where + call.component + " has no callable method '" + call.method +
+                    "' (callable: " + Join(type.MethodNames()) + ")");
     }
     // Fields of kinds without a written form are not compared: say so rather than drop a
     // change silently.
@@ -171,7 +171,8 @@ class Edit {
       return false;
     }
     std::string error;
-    const std::unique_ptr<SceneWriter> written = SceneWriter::Capture(_runtime.Assets(), checkPath, text, reloaded, error);
+    const std::unique_ptr<SceneWriter> written =
+        SceneWriter::Capture(_runtime.Assets(), checkPath, text, reloaded, error);
     if (!written) return Refuse(refused + error);
     const std::vector<std::string> mismatches = writer.Mismatches(*written);
     for (const std::string& mismatch : mismatches) Report(refused + mismatch);

@@ -145,8 +145,8 @@ class SpanReader {
     span.begin = _at;
     while (_at < _text.size()) {
       const char c = _text[_at];
-      const bool part = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '-' || c == '+' || c == '.' ||
-                        c == 'E';
+      const bool part =
+          (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '-' || c == '+' || c == '.' || c == 'E';
       if (!part) break;
       ++_at;
     }

@@ -51,7 +51,9 @@ std::string JsonTextEdit::Format(const nlohmann::json& value, const std::string&
   return text + "\n" + indent + (array ? "]" : "}");
 }
 
-void JsonTextEdit::Replace(const JsonSpan& value, const nlohmann::json& with) { _replacements.emplace_back(&value, with); }
+void JsonTextEdit::Replace(const JsonSpan& value, const nlohmann::json& with) {
+  _replacements.emplace_back(&value, with);
+}
 
 void JsonTextEdit::AddMember(const JsonSpan& object, std::string key, nlohmann::json value) {
   assert(object.IsObject());
@@ -143,7 +145,8 @@ void JsonTextEdit::AddSplices(const Addition& addition, std::vector<Splice>& out
   const std::string eol = newline > 0 && _text[newline - 1] == '\r' ? "\r\n" : "\n";
   std::string lines;
   for (size_t i = 0; i < members.size(); ++i) {
-    lines += indent + MemberText(members[i].first, members[i].second, indent) + (i + 1 < members.size() ? "," : "") + eol;
+    lines +=
+        indent + MemberText(members[i].first, members[i].second, indent) + (i + 1 < members.size() ? "," : "") + eol;
   }
   out.push_back({afterLast, afterLast, ","});
   out.push_back({newline + 1, newline + 1, std::move(lines)});

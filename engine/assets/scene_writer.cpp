@@ -386,11 +386,10 @@ SceneRewrite SceneWriter::Rewrite() const {
       where = Steps(where, {containerKey});
     }
     // What the object had where the file is silent: the template's value or the type's default.
-    const bool fromTemplate = item.place == Place::SetKey ||
-                              (item.place != Place::ComponentKey && definition.Find("template") != nullptr);
-    const std::string fromElsewhere =
-        (item.baseline.value ? JsonTextEdit::Format(*item.baseline.value, "") : "?") +
-        (fromTemplate ? " (template)" : " (default)");
+    const bool fromTemplate =
+        item.place == Place::SetKey || (item.place != Place::ComponentKey && definition.Find("template") != nullptr);
+    const std::string fromElsewhere = (item.baseline.value ? JsonTextEdit::Format(*item.baseline.value, "") : "?") +
+                                      (fromTemplate ? " (template)" : " (default)");
     SceneChange change{DataFileReader::JoinPath(Steps(where, {item.key})), "", JsonTextEdit::Format(value, "")};
     if (!container) {
       const auto slot = std::make_pair(&definition, containerKey);
@@ -405,7 +404,8 @@ SceneRewrite SceneWriter::Rewrite() const {
       edit.Replace(*existing, value);
       change.before = Collapsed(std::string_view(_text).substr(existing->begin, existing->end - existing->begin));
       if (item.place == Place::SetKey) {
-        change.where = DataFileReader::JoinPath(Steps(where, {container->keys[static_cast<size_t>(existing - container->items.data())]}));
+        change.where = DataFileReader::JoinPath(
+            Steps(where, {container->keys[static_cast<size_t>(existing - container->items.data())]}));
       }
     } else {
       edit.AddMember(*container, item.key, value);

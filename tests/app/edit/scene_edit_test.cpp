@@ -29,7 +29,9 @@ struct Cable {
 
 template <>
 struct FieldCodec<Cable> {
-  static bool Read(const nlohmann::json& v, Cable& out, FieldReader& r) { return FieldCodec<float>::Read(v, out.length, r); }
+  static bool Read(const nlohmann::json& v, Cable& out, FieldReader& r) {
+    return FieldCodec<float>::Read(v, out.length, r);
+  }
   static void Copy(Cable& dst, const Cable& src, const RefRemap&) { dst = src; }
 };
 
@@ -120,7 +122,7 @@ class SceneEditTest : public ::testing::Test {
 };
 
 TEST_F(SceneEditTest, ShowsThenSavesOnlyTheChangedValuesAndASecondRunFindsNoChange) {
-  const std::vector<std::string> edit = {"--edit", "scenes/level_07.json", "--call", "crane:Crane.Extend",
+  const std::vector<std::string> edit = {"--edit", "scenes/level_07.json",   "--call", "crane:Crane.Extend",
                                          "--call", "crane:Crane.RecordStop", "--call", "yard/Gantry:Crane.Extend"};
   const std::string diff =
       "--- scenes/level_07.json\n"

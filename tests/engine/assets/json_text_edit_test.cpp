@@ -14,9 +14,22 @@ using nlohmann::json;
 
 TEST(JsonSpansTest, AcceptsWhatTheJsonLibraryAcceptsWithComments) {
   const char* const texts[] = {
-      "{}", "[]", "  // lead\n{ \"a\": [1, -2.5e3, true, null, \"x\\\"y\"] } /* tail */", "\"text\"", "0",
-      "{ \"a\": 1, }", "{ \"a\" 1 }", "[1, 2", "{ \"a\": 01 }", "{ \"a\": tru }", "{ \"a\": 1 } x",
-      "{ /* open ", "\"bad \\q escape\"", "{ 'a': 1 }", "", "// only a comment",
+      "{}",
+      "[]",
+      "  // lead\n{ \"a\": [1, -2.5e3, true, null, \"x\\\"y\"] } /* tail */",
+      "\"text\"",
+      "0",
+      "{ \"a\": 1, }",
+      "{ \"a\" 1 }",
+      "[1, 2",
+      "{ \"a\": 01 }",
+      "{ \"a\": tru }",
+      "{ \"a\": 1 } x",
+      "{ /* open ",
+      "\"bad \\q escape\"",
+      "{ 'a': 1 }",
+      "",
+      "// only a comment",
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
@@ -56,8 +69,9 @@ struct EditCase {
 };
 
 TEST(JsonTextEditTest, ChangesOnlyTheValuesItNamesInTheObjectsOwnLayout) {
-  const json poses = json::parse("[[1.5, 2.5, 3.5], [1.5, 2.5, 3.5], [1.5, 2.5, 3.5], [1.5, 2.5, 3.5], "
-                                 "[1.5, 2.5, 3.5], [1.5, 2.5, 3.5], [1.5, 2.5, 3.5]]");
+  const json poses = json::parse(
+      "[[1.5, 2.5, 3.5], [1.5, 2.5, 3.5], [1.5, 2.5, 3.5], [1.5, 2.5, 3.5], "
+      "[1.5, 2.5, 3.5], [1.5, 2.5, 3.5], [1.5, 2.5, 3.5]]");
   const EditCase cases[] = {
       {"replace between comments", R"({ "a": 1, /* keep */ "b": 2 // and this
 })",
@@ -68,7 +82,8 @@ TEST(JsonTextEditTest, ChangesOnlyTheValuesItNamesInTheObjectsOwnLayout) {
        [](JsonTextEdit& e, const JsonSpan& r) { e.AddMember(r, "scale", json::parse("[2, 2, 2]")); },
        R"({ "position": [0, 1, 0], "scale": [2, 2, 2] })"},
       {"add below a member with a line comment", "{\n  \"a\": 1 // note\n}",
-       [](JsonTextEdit& e, const JsonSpan& r) { e.AddMember(r, "b", "x"); }, "{\n  \"a\": 1, // note\n  \"b\": \"x\"\n}"},
+       [](JsonTextEdit& e, const JsonSpan& r) { e.AddMember(r, "b", "x"); },
+       "{\n  \"a\": 1, // note\n  \"b\": \"x\"\n}"},
       {"add two, one a line, at the neighbours' indentation", "[\n    { \"type\": \"T\",\n      \"a\": 1\n    }\n]",
        [](JsonTextEdit& e, const JsonSpan& r) {
          e.AddMember(r.items[0], "b", 2);

@@ -109,7 +109,9 @@ class SceneWriterTest : public ::testing::Test {
     if (!object) throw std::runtime_error(error);
     return *object;
   }
-  EditProbe& Probe(const SceneWriter& writer, const std::string& path) { return *Find(writer, path).GetComponent<EditProbe>(); }
+  EditProbe& Probe(const SceneWriter& writer, const std::string& path) {
+    return *Find(writer, path).GetComponent<EditProbe>();
+  }
 
   testing::TempFolder folder;
   AssetDatabase assets;
@@ -246,8 +248,10 @@ TEST_F(SceneWriterTest, ChangesTheFileCannotHoldAreProblemsNamingTheObject) {
   EXPECT_EQ(rewrite.notes,
             (std::vector<std::string>{"a: components or children were added or removed; the file keeps its own"}));
   ASSERT_EQ(rewrite.problems.size(), 3u) << ::testing::PrintToString(rewrite.problems);
-  EXPECT_EQ(rewrite.problems[0], "a: EditProbe.target: 'a/Tip' names another object first (two children share a name on the way)");
-  EXPECT_EQ(rewrite.problems[1], "a: EditProbe.partner: the reference names a second EditProbe of 'a', which a reference cannot name");
+  EXPECT_EQ(rewrite.problems[0],
+            "a: EditProbe.target: 'a/Tip' names another object first (two children share a name on the way)");
+  EXPECT_EQ(rewrite.problems[1],
+            "a: EditProbe.partner: the reference names a second EditProbe of 'a', which a reference cannot name");
   EXPECT_NE(rewrite.problems[2].find("rig/Arm: transform.position: part of the template of 'rig'"), std::string::npos)
       << rewrite.problems[2];
   EXPECT_EQ(rewrite.changes.size(), 3u);  // count, the loose probe's speed, and the second probe's partner

@@ -209,8 +209,9 @@ TEST_F(FieldCodecTest, WrittenNumbersReadBackBitForBit) {
 }
 
 TEST_F(FieldCodecTest, RotationsComeBackAsTheSameRotation) {
-  for (const glm::vec3& degrees : {glm::vec3(-8, 0, 0), glm::vec3(33.3f, -120, 75), glm::vec3(89.9f, 10, 0), glm::vec3(90, 30, 0), glm::vec3(-90, 0, 45), glm::vec3(-89.99f, 20, 40),
-                                  glm::vec3(-45, 179, -179), glm::vec3(0, 0, 180)}) {
+  for (const glm::vec3& degrees :
+       {glm::vec3(-8, 0, 0), glm::vec3(33.3f, -120, 75), glm::vec3(89.9f, 10, 0), glm::vec3(90, 30, 0),
+        glm::vec3(-90, 0, 45), glm::vec3(-89.99f, 20, 40), glm::vec3(-45, 179, -179), glm::vec3(0, 0, 180)}) {
     SCOPED_TRACE(::testing::PrintToString(std::vector<float>{degrees.x, degrees.y, degrees.z}));
     CodecProbe probe;
     probe.rotation = QuatFromEuler(degrees);
@@ -237,9 +238,9 @@ TEST_F(FieldCodecTest, ValuesWithoutAWrittenFormAreRefusedWithAReason) {
   SceneObject stranger;
   probe.target = &stranger;
   EXPECT_FALSE(Field("target").write(probe, out, writer));
-  EXPECT_EQ(writer.errors, (std::vector<std::string>{"not a finite number",
-                                                     "the asset was made in code and has no file to name",
-                                                     "unknown target"}));
+  EXPECT_EQ(writer.errors,
+            (std::vector<std::string>{"not a finite number", "the asset was made in code and has no file to name",
+                                      "unknown target"}));
 }
 
 }  // namespace
