@@ -2,6 +2,11 @@ airlift_library(airlift_app_options
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_options.cpp
   DEPS airlift_engine_core)
 
+# `airlift --edit`: editor actions on a scene file, written back in place.
+airlift_library(airlift_app_scene_edit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_edit.cpp
+  DEPS airlift_app_options airlift_runtime airlift_assets airlift_platform airlift_reflect)
+
 # The start-up demo scene's components.
 airlift_library(airlift_app_demo
   SOURCES
@@ -25,4 +30,4 @@ set(AIRLIFT_SCENE_LIBRARIES
 
 airlift_executable(airlift
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp
-  DEPS airlift_app_options airlift_app_demo airlift_app_sandbox airlift_runtime ${AIRLIFT_SCENE_LIBRARIES})
+  DEPS airlift_app_options airlift_app_scene_edit airlift_app_demo airlift_app_sandbox airlift_runtime ${AIRLIFT_SCENE_LIBRARIES})

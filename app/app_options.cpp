@@ -1,6 +1,7 @@
 #include "app/app_options.h"
 
 #include <charconv>
+#include <utility>
 
 #include "engine/core/random.h"
 
@@ -12,6 +13,19 @@ bool ParseNumber(const std::string& text, T& out) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
+}
+
+// OBJECT_PATH:Component.Method; the object path may hold ':' only before the last one.
+bool ParseEditCall(const std::string& text, EditCall& out) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  const std::string member = text.substr(colon + 1);
+  const size_t dot = member.find('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == member.size() || member.find('.', dot + 1) != std::string::npos) {
+    return false;
+  }
+  out = {text.substr(0, colon), member.substr(0, dot), member.substr(dot + 1), text};
+  return true;
 }
 
 }  // namespace
@@ -26,6 +40,10 @@ std::string AppUsage() {
          "  --replay FILE      play the input written in FILE (JSON lines: {\"frame\": 10, \"press\": [x, y]}, ...)\n"
          "  --gles             ask for an OpenGL ES 3.0 context\n"
          "  --seed N           seed the random generator with N, so that a run repeats (default: the clock)\n"
+         "  --edit SCENE       run editor actions on a scene file and show what they change\n"
+         "  --call OBJECT_PATH:Component.Method\n"
+         "                     an editor action for --edit (repeatable, run in order)\n"
+         "  --save             with --edit: write the changed values into the file\n"
          "  --help             show this text\n";
 }
 
@@ -92,10 +110,38 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
         return parsed;
       }
       o.seed = seed;
+    } else if (a == "--edit") {
+      if (!value(v)) return parsed;
+      o.editScene = v;
+    } else if (a == "--call") {
+      if (!value(v)) return parsed;
+      EditCall call;
+      if (!ParseEditCall(v, call)) {
+        parsed.error = "--call: expected OBJECT_PATH:Component.Method, found '" + v + "'";
+        return parsed;
+      }
+      o.calls.push_back(std::move(call));
+    } else if (a == "--save") {
+      o.save = true;
     } else {
       parsed.error = "unknown option '" + a + "'";
       return parsed;
     }
+  }
+  if (o.editScene) {
+    // An edit runs no frames: options about playing would be silently ignored.
+    const std::pair<bool, const char*> playing[] = {{o.sceneIndex || o.scenePath, "--scene"},
+                                                    {o.frames.has_value(), "--frames"},
+                                                    {o.screenshot.has_value(), "--screenshot"},
+                                                    {o.replay.has_value(), "--replay"}};
+    for (const auto& [given, name] : playing) {
+      if (given) {
+        parsed.error = std::string("--edit cannot be combined with ") + name;
+        return parsed;
+      }
+    }
+  } else if (!o.calls.empty() || o.save) {
+    parsed.error = std::string(o.save ? "--save" : "--call") + " needs --edit SCENE";
   }
   return parsed;
 }

@@ -7,6 +7,15 @@
 
 namespace airlift {
 
+// One editor action of --edit: a registered method, called with no arguments, of the
+// component of type `component` on the object `objectPath` names ("bot1/Hips").
+struct EditCall {
+  std::string objectPath;
+  std::string component;
+  std::string method;
+  std::string text;  // as given: "bot1/Hips:Bot.RecordPose"
+};
+
 // Command line of `airlift`.
 struct AppOptions {
   std::optional<int> sceneIndex;   // --scene N
@@ -19,6 +28,9 @@ struct AppOptions {
   bool gles = false;
   std::optional<uint64_t> seed;  // --seed N: the engine's random generator (see GameSeed)
   bool help = false;
+  std::optional<std::string> editScene;  // --edit SCENE: run editor actions instead of the game
+  std::vector<EditCall> calls;           // --call OBJECT_PATH:Component.Method, in order
+  bool save = false;                     // --save: write what the calls changed
 };
 
 struct ParsedOptions {

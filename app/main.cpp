@@ -2,10 +2,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/app_options.h"
+#include "app/scene_edit.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/input/input_replay.h"
@@ -107,5 +109,6 @@ int main(int argc, char** argv) {
     std::printf("%s", airlift::AppUsage().c_str());
     return 0;
   }
+  if (parsed.options.editScene) return airlift::RunSceneEdit(parsed.options, std::cout, std::cerr);
   return Run(parsed.options);
 }

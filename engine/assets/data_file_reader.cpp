@@ -38,9 +38,11 @@ std::string KnownFields(const TypeInfo& type) {
 DataFileReader::DataFileReader(AssetDatabase& database, std::string file, LoadResult& sink, bool allowReferences)
     : _database(database), _file(std::move(file)), _sink(sink), _allowReferences(allowReferences) {}
 
-std::string DataFileReader::CurrentPath() const {
+std::string DataFileReader::CurrentPath() const { return JoinPath(_path); }
+
+std::string DataFileReader::JoinPath(const std::vector<std::string>& steps) {
   std::string text;
-  for (const std::string& step : _path) {
+  for (const std::string& step : steps) {
     if (!step.empty() && step.front() == '[') {
       text += step;
     } else if (IsPlainKey(step)) {

@@ -51,6 +51,9 @@ class DataFileReader final : public FieldReader {
 
   // "objects[2].components[0]._speed"
   std::string CurrentPath() const;
+  // Steps ("objects", "[2]", "set", "Hips/Bot.pose") as a path for messages:
+  // objects[2].set["Hips/Bot.pose"].
+  static std::string JoinPath(const std::vector<std::string>& steps);
 
  private:
   struct PendingReference {

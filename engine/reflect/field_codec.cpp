@@ -1,6 +1,9 @@
 #include "engine/reflect/field_codec.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 
 #include "engine/core/transform.h"
 
@@ -86,6 +89,98 @@ bool ReadColor(const nlohmann::json& value, Color& out, FieldReader& reader) {
   }
   reader.Error("expected a colour \"#rrggbb\", found " + JsonTypeName(value));
   return false;
+}
+
+namespace {
+
+// Integral values below 2^53 are held exactly by a double and print without a fraction.
+constexpr double kLargestExactInteger = 9007199254740992.0;
+
+template <class T>
+bool WriteShortest(T value, nlohmann::json& out, FieldWriter& writer) {
+  if (!std::isfinite(value)) {
+    writer.Error("not a finite number");
+    return false;
+  }
+  if (value == std::trunc(value) && std::abs(value) < kLargestExactInteger) {
+    out = static_cast<int64_t>(value);  // also turns -0 into 0
+    return true;
+  }
+  // The JSON library prints a double with the fewest digits that read back as that double;
+  // a float widened as it is would show its binary tail (0.05f as 0.05000000074505806), so go
+  // through the float's own shortest text.
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof(text), value);
+  out = std::strtod(std::string(text, written.ptr).c_str(), nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool WriteNumber(float value, nlohmann::json& out, FieldWriter& writer) { return WriteShortest(value, out, writer); }
+bool WriteNumber(double value, nlohmann::json& out, FieldWriter& writer) { return WriteShortest(value, out, writer); }
+
+bool WriteFloats(const float* values, int count, nlohmann::json& out, FieldWriter& writer) {
+  out = nlohmann::json::array();
+  for (int i = 0; i < count; ++i) {
+    nlohmann::json number;
+    if (!WriteNumber(values[i], number, writer)) return false;
+    out.push_back(std::move(number));
+  }
+  return true;
+}
+
+bool WriteColor(const Color& value, nlohmann::json& out, FieldWriter& writer) {
+  const float channels[4] = {value.r, value.g, value.b, value.a};
+  // Hex only when it reads back as exactly the same colour; otherwise the list form, which
+  // keeps every bit.
+  bool hex = true;
+  int bytes[4];
+  for (int i = 0; i < 4; ++i) {
+    const float scaled = std::round(channels[i] * 255.0f);
+    bytes[i] = static_cast<int>(scaled);
+    hex = hex && scaled >= 0.0f && scaled <= 255.0f && static_cast<float>(bytes[i]) / 255.0f == channels[i];
+  }
+  const int count = value.a == 1.0f ? 3 : 4;
+  if (hex) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text = "#";
+    for (int i = 0; i < count; ++i) {
+      text += kDigits[bytes[i] / 16];
+      text += kDigits[bytes[i] % 16];
+    }
+    out = text;
+    return true;
+  }
+  return WriteFloats(channels, count, out, writer);
+}
+
+bool WriteQuatEuler(const glm::quat& value, nlohmann::json& out, FieldWriter& writer) {
+  // The inverse of QuatFromEuler (R = Ry * Rx * Rz), in double and with x from atan2 rather
+  // than asin: EulerFromQuat's float path folds every pitch within a quarter degree of 90
+  // into the gimbal case, which would write a visibly different rotation.
+  const glm::dmat3 m = glm::mat3_cast(glm::normalize(glm::dquat(value)));
+  const double sx = -m[2][1];
+  const double cx = std::sqrt(m[2][0] * m[2][0] + m[2][2] * m[2][2]);
+  double radians[3];
+  radians[0] = std::atan2(sx, cx);
+  if (cx > 1e-12) {
+    radians[1] = std::atan2(m[2][0], m[2][2]);
+    radians[2] = std::atan2(m[0][1], m[1][1]);
+  } else {
+    // Gimbal lock: z folds into y.
+    radians[1] = std::atan2(-m[0][2], m[0][0]);
+    radians[2] = 0.0;
+  }
+  out = nlohmann::json::array();
+  for (int i = 0; i < 3; ++i) {
+    double d = std::round(radians[i] * (180.0 / 3.14159265358979323846) * 1e4) / 1e4;
+    if (d <= -180.0) d += 360.0;
+    nlohmann::json number;
+    if (!WriteNumber(d, number, writer)) return false;
+    out.push_back(std::move(number));
+  }
+  return true;
 }
 
 }  // namespace airlift

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <limits>
 #include <typeindex>
 #include <utility>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -16,18 +18,28 @@
 #include "engine/core/color.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
+#include "engine/reflect/data_asset.h"
 #include "engine/reflect/field_reader.h"
+#include "engine/reflect/field_writer.h"
 
 namespace airlift {
 
 class ObjectTemplate;
 class SceneObject;
 
-// How a field type is read from JSON and copied into an instantiated tree. Specialise for new
-// field types; Read reports through the reader and returns false on a bad value, leaving the
-// field as it was.
+// How a field type is read from JSON, written back to it and copied into an instantiated tree.
+// Specialise for new field types; Read reports through the reader and returns false on a bad
+// value, leaving the field as it was. Write is optional (a field without it cannot be saved by
+// the scene editor): it puts the value in the short form Read takes ("#rrggbb", Euler degrees,
+// a reference's id or path) and returns false, with the reason given to the writer, when the
+// value has no such form.
 template <class T, class Enable = void>
 struct FieldCodec;
+
+template <class T>
+concept WritableField = requires(const T& value, nlohmann::json& out, FieldWriter& writer) {
+  { FieldCodec<T>::Write(value, out, writer) } -> std::same_as<bool>;
+};
 
 // Names for enum fields: specialise `EnumNames<E>::names` as an array of {value, "name"}.
 template <class E>
@@ -37,6 +49,15 @@ std::string JsonTypeName(const nlohmann::json& value);
 bool ReadColor(const nlohmann::json& value, Color& out, FieldReader& reader);
 bool ReadQuatEuler(const nlohmann::json& value, glm::quat& out, FieldReader& reader);
 bool ReadFloats(const nlohmann::json& value, float* out, int count, FieldReader& reader);
+// The shortest text that reads back as the same number: integral values as integers (18, not
+// 18.0), others with the fewest digits that round-trip in the type (0.05f as 0.05). False for
+// NaN and infinities, which JSON cannot hold.
+bool WriteNumber(float value, nlohmann::json& out, FieldWriter& writer);
+bool WriteNumber(double value, nlohmann::json& out, FieldWriter& writer);
+bool WriteFloats(const float* values, int count, nlohmann::json& out, FieldWriter& writer);
+bool WriteColor(const Color& value, nlohmann::json& out, FieldWriter& writer);
+// Euler degrees in (-180, 180], rounded to 1e-4 degree so that a hand-written 30 stays 30.
+bool WriteQuatEuler(const glm::quat& value, nlohmann::json& out, FieldWriter& writer);
 // The registered type of T, or null (defined in type_registry.cpp).
 const class TypeInfo* FindTypeInfo(std::type_index type);
 const class TypeInfo* FindTypeInfo(const Object& object);
@@ -50,6 +71,10 @@ struct FieldCodec<bool> {
       return false;
     }
     out = v.get<bool>();
+    return true;
+  }
+  static bool Write(const bool& value, nlohmann::json& out, FieldWriter&) {
+    out = value;
     return true;
   }
   static void Copy(bool& dst, const bool& src, const RefRemap&) { dst = src; }
@@ -72,6 +97,14 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
     out = v.is_number_unsigned() ? static_cast<T>(v.get<uint64_t>()) : static_cast<T>(v.get<int64_t>());
     return true;
   }
+  static bool Write(const T& value, nlohmann::json& out, FieldWriter&) {
+    if constexpr (std::is_signed_v<T>) {
+      out = static_cast<int64_t>(value);
+    } else {
+      out = static_cast<uint64_t>(value);
+    }
+    return true;
+  }
   static void Copy(T& dst, const T& src, const RefRemap&) { dst = src; }
 };
 
@@ -84,6 +117,11 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     }
     out = v.get<T>();
     return true;
+  }
+  static bool Write(const T& value, nlohmann::json& out, FieldWriter& w)
+    requires(std::is_same_v<T, float> || std::is_same_v<T, double>)
+  {
+    return WriteNumber(value, out, w);
   }
   static void Copy(T& dst, const T& src, const RefRemap&) { dst = src; }
 };
@@ -98,6 +136,10 @@ struct FieldCodec<std::string> {
     out = v.get<std::string>();
     return true;
   }
+  static bool Write(const std::string& value, nlohmann::json& out, FieldWriter&) {
+    out = value;
+    return true;
+  }
   static void Copy(std::string& dst, const std::string& src, const RefRemap&) { dst = src; }
 };
 
@@ -110,6 +152,11 @@ struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
     for (int i = 0; i < N; ++i) out[i] = values[i];
     return true;
   }
+  static bool Write(const V& value, nlohmann::json& out, FieldWriter& w) {
+    float values[N];
+    for (int i = 0; i < N; ++i) values[i] = value[i];
+    return WriteFloats(values, N, out, w);
+  }
   static void Copy(V& dst, const V& src, const RefRemap&) { dst = src; }
 };
 
@@ -117,12 +164,14 @@ struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
 template <>
 struct FieldCodec<glm::quat> {
   static bool Read(const nlohmann::json& v, glm::quat& out, FieldReader& r) { return ReadQuatEuler(v, out, r); }
+  static bool Write(const glm::quat& value, nlohmann::json& out, FieldWriter& w) { return WriteQuatEuler(value, out, w); }
   static void Copy(glm::quat& dst, const glm::quat& src, const RefRemap&) { dst = src; }
 };
 
 template <>
 struct FieldCodec<Color> {
   static bool Read(const nlohmann::json& v, Color& out, FieldReader& r) { return ReadColor(v, out, r); }
+  static bool Write(const Color& value, nlohmann::json& out, FieldWriter& w) { return WriteColor(value, out, w); }
   static void Copy(Color& dst, const Color& src, const RefRemap&) { dst = src; }
 };
 
@@ -153,6 +202,17 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     }
     r.Error("expected a name, found " + JsonTypeName(v));
     return false;
+  }
+  // By name; a value without one as its number, which Read takes too.
+  static bool Write(const E& value, nlohmann::json& out, FieldWriter&) {
+    for (const auto& [known, name] : EnumNames<E>::names) {
+      if (known == value) {
+        out = name;
+        return true;
+      }
+    }
+    out = static_cast<int64_t>(value);
+    return true;
   }
   static void Copy(E& dst, const E& src, const RefRemap&) { dst = src; }
 };
@@ -185,6 +245,22 @@ struct FieldCodec<Ref<T>> {
     }
     return true;
   }
+  static bool Write(const Ref<T>& value, nlohmann::json& out, FieldWriter& w) {
+    const T* target = value.Get();
+    if (!target) {
+      out = nullptr;
+      return true;
+    }
+    std::optional<std::string> text;
+    if constexpr (std::is_same_v<T, SceneObject>) {
+      text = w.ReferenceText(*target, [](SceneObject& o) -> Object* { return &o; });
+    } else {
+      text = w.ReferenceText(*target, [](SceneObject& o) -> Object* { return o.GetComponent<T>(); });
+    }
+    if (!text) return false;
+    out = std::move(*text);
+    return true;
+  }
   static void Copy(Ref<T>& dst, const Ref<T>& src, const RefRemap& remap) {
     T* original = src.Get();
     dst.Reset(original ? dynamic_cast<T*>(remap.Map(const_cast<std::remove_const_t<T>*>(original))) : nullptr);
@@ -213,6 +289,19 @@ struct FieldCodec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Object,
     out = std::move(asset);
     return true;
   }
+  static bool Write(const std::shared_ptr<T>& value, nlohmann::json& out, FieldWriter& w) {
+    if (!value) {
+      out = nullptr;
+      return true;
+    }
+    const auto* asset = dynamic_cast<const DataAsset*>(value.get());
+    if (!asset || asset->assetPath.empty()) {
+      w.Error("the asset was made in code and has no file to name");
+      return false;
+    }
+    out = asset->assetPath;
+    return true;
+  }
   static void Copy(std::shared_ptr<T>& dst, const std::shared_ptr<T>& src, const RefRemap&) { dst = src; }
 };
 
@@ -231,6 +320,19 @@ struct FieldCodec<std::shared_ptr<const ObjectTemplate>> {
     auto loaded = r.LoadTemplate(v.get<std::string>());
     if (!loaded) return false;
     out = std::move(loaded);
+    return true;
+  }
+  static bool Write(const std::shared_ptr<const ObjectTemplate>& value, nlohmann::json& out, FieldWriter& w) {
+    if (!value) {
+      out = nullptr;
+      return true;
+    }
+    std::string path = w.TemplatePath(*value);
+    if (path.empty()) {
+      w.Error("the template was made in code and has no file to name");
+      return false;
+    }
+    out = std::move(path);
     return true;
   }
   static void Copy(std::shared_ptr<const ObjectTemplate>& dst, const std::shared_ptr<const ObjectTemplate>& src,
@@ -255,6 +357,17 @@ struct FieldCodec<std::vector<E>> {
       ok = FieldCodec<E>::Read(v[i], out[i], r) && ok;
     }
     return ok;
+  }
+  static bool Write(const std::vector<E>& value, nlohmann::json& out, FieldWriter& w)
+    requires WritableField<E>
+  {
+    out = nlohmann::json::array();
+    for (const E& element : value) {
+      nlohmann::json written;
+      if (!FieldCodec<E>::Write(element, written, w)) return false;
+      out.push_back(std::move(written));
+    }
+    return true;
   }
   static void Copy(std::vector<E>& dst, const std::vector<E>& src, const RefRemap& remap) {
     dst.resize(src.size());

@@ -15,6 +15,7 @@
 namespace airlift {
 
 class FieldReader;
+class FieldWriter;
 class RefRemap;
 
 enum class TypeKind { Component, Asset, Object };
@@ -26,6 +27,10 @@ struct FieldInfo {
   // Reads `value` into the field of `target`; reports problems through `reader`, returns false.
   std::function<bool(Object& target, const nlohmann::json& value, FieldReader& reader)> read;
   std::function<void(Object& target, const Object& source, const RefRemap& remap)> copy;
+  // Puts the field's value of `source` in `out` as data files write it; false (and the reason
+  // given to `writer`) when the value has no written form. Empty for field kinds that cannot
+  // be written back (their codec has no Write).
+  std::function<bool(const Object& source, nlohmann::json& out, FieldWriter& writer)> write;
 };
 
 // A field the bootstrap fills: `In` from the injection list, `Get` from the same object.
@@ -68,6 +73,8 @@ class TypeInfo {
   const MethodInfo* FindMethod(std::string_view name) const;
   const std::vector<FieldInfo>& OwnFields() const { return _fields; }
   const std::vector<InjectionPoint>& OwnInjectionPoints() const { return _injections; }
+  // Names of the callable methods, own first, then the bases'.
+  std::vector<std::string> MethodNames() const;
   // Own points first, then each base's, up to the root.
   std::vector<const InjectionPoint*> InjectionPoints() const;
   void ForEachField(const std::function<void(const FieldInfo&)>& f) const;

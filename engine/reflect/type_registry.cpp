@@ -76,6 +76,14 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view name) const {
   return nullptr;
 }
 
+std::vector<std::string> TypeInfo::MethodNames() const {
+  std::vector<std::string> out;
+  for (const TypeInfo* t = this; t; t = t->Base()) {
+    for (const MethodInfo& m : t->_methods) out.push_back(m.name);
+  }
+  return out;
+}
+
 std::vector<const InjectionPoint*> TypeInfo::InjectionPoints() const {
   std::vector<const InjectionPoint*> out;
   for (const TypeInfo* t = this; t; t = t->Base()) {

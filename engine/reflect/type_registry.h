@@ -56,14 +56,21 @@ class TypeBuilder {
   // An editor field, spelled `name` in data files.
   template <class F>
   TypeBuilder& Field(std::string name, F C::*member) {
-    _info._fields.push_back(FieldInfo{
-        std::move(name),
-        [member](Object& target, const nlohmann::json& value, FieldReader& reader) {
-          return FieldCodec<F>::Read(value, dynamic_cast<C&>(target).*member, reader);
-        },
-        [member](Object& target, const Object& source, const RefRemap& remap) {
-          FieldCodec<F>::Copy(dynamic_cast<C&>(target).*member, dynamic_cast<const C&>(source).*member, remap);
-        }});
+    FieldInfo field{std::move(name),
+                    [member](Object& target, const nlohmann::json& value, FieldReader& reader) {
+                      return FieldCodec<F>::Read(value, dynamic_cast<C&>(target).*member, reader);
+                    },
+                    [member](Object& target, const Object& source, const RefRemap& remap) {
+                      FieldCodec<F>::Copy(dynamic_cast<C&>(target).*member, dynamic_cast<const C&>(source).*member,
+                                          remap);
+                    },
+                    nullptr};
+    if constexpr (WritableField<F>) {
+      field.write = [member](const Object& source, nlohmann::json& out, FieldWriter& writer) {
+        return FieldCodec<F>::Write(dynamic_cast<const C&>(source).*member, out, writer);
+      };
+    }
+    _info._fields.push_back(std::move(field));
     return *this;
   }
 

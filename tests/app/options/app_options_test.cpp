@@ -26,6 +26,21 @@ TEST(AppOptions, ReadsEveryOption) {
   EXPECT_EQ(ParseAppOptions({"--scene", "assets/scenes/sandbox.json"}).options.scenePath, "assets/scenes/sandbox.json");
 }
 
+TEST(AppOptions, ReadsEditorActionsInOrder) {
+  auto p = ParseAppOptions({"--edit", "scenes/level_01.json", "--call", "bot1/Hips:Bot.RecordPose", "--call",
+                            "a:b:Mover.Reset", "--save", "--data-dir", "d"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.editScene, "scenes/level_01.json");
+  ASSERT_EQ(p.options.calls.size(), 2u);
+  EXPECT_EQ(p.options.calls[0].objectPath, "bot1/Hips");
+  EXPECT_EQ(p.options.calls[0].component, "Bot");
+  EXPECT_EQ(p.options.calls[0].method, "RecordPose");
+  EXPECT_EQ(p.options.calls[0].text, "bot1/Hips:Bot.RecordPose");
+  EXPECT_EQ(p.options.calls[1].objectPath, "a:b");  // the type follows the last ':'
+  EXPECT_TRUE(p.options.save);
+  EXPECT_FALSE(ParseAppOptions({"--edit", "s.json"}).options.save);
+}
+
 TEST(AppOptions, RejectsWhatItDoesNotUnderstand) {
   const struct {
     std::vector<std::string> args;
@@ -40,6 +55,16 @@ TEST(AppOptions, RejectsWhatItDoesNotUnderstand) {
       {{"--seed", "12ab"}, "--seed: expected a whole number 0 or more, found '12ab'"},
       {{"--seed", "18446744073709551616"}, "--seed: expected a whole number 0 or more, found '18446744073709551616'"},
       {{"--fly"}, "unknown option '--fly'"},
+      {{"--edit"}, "--edit needs a value"},
+      {{"--edit", "s.json", "--call", "bot1.Bot.Pose"}, "--call: expected OBJECT_PATH:Component.Method, found 'bot1.Bot.Pose'"},
+      {{"--edit", "s.json", "--call", "bot1:Bot"}, "--call: expected OBJECT_PATH:Component.Method, found 'bot1:Bot'"},
+      {{"--edit", "s.json", "--call", ":Bot.Pose"}, "--call: expected OBJECT_PATH:Component.Method, found ':Bot.Pose'"},
+      {{"--edit", "s.json", "--call", "bot1:Bot.Pose.x"},
+       "--call: expected OBJECT_PATH:Component.Method, found 'bot1:Bot.Pose.x'"},
+      {{"--call", "bot1:Bot.Pose"}, "--call needs --edit SCENE"},
+      {{"--save"}, "--save needs --edit SCENE"},
+      {{"--edit", "s.json", "--frames", "10"}, "--edit cannot be combined with --frames"},
+      {{"--scene", "2", "--edit", "s.json"}, "--edit cannot be combined with --scene"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseAppOptions(c.args).error, c.error);
 }
