@@ -295,6 +295,12 @@ void ParticleSimulation::Unpin(int particle) {
   std::erase_if(_pins, [particle](const PinState& p) { return p.particle == particle; });
 }
 
+void ParticleSimulation::HoldPin(int particle, const glm::vec3& position) {
+  for (PinState& pin : _pins) {
+    if (pin.particle == particle) pin.start = pin.target = position;
+  }
+}
+
 bool ParticleSimulation::IsPinned(int particle) const {
   return std::any_of(_pins.begin(), _pins.end(),
                      [particle](const PinState& p) { return p.particle == particle; });
@@ -356,6 +362,16 @@ void ParticleSimulation::SetColliders(std::span<const ParticleCollider> collider
   for (size_t i = 0; i < _colliders.size(); ++i) {
     _colliders[i].Bounds(_settings.collisionMargin, _colliderLower[i], _colliderUpper[i]);
   }
+}
+
+void ParticleSimulation::MoveCollider(int slot, const glm::vec3& center, const glm::quat& rotation,
+                                      const glm::vec3& velocity) {
+  if (slot < 0 || slot >= static_cast<int>(_colliders.size())) return;
+  ParticleCollider& c = _colliders[static_cast<size_t>(slot)];
+  c.center = center;
+  c.rotation = rotation;
+  c.velocity = velocity;
+  c.Bounds(_settings.collisionMargin, _colliderLower[static_cast<size_t>(slot)], _colliderUpper[static_cast<size_t>(slot)]);
 }
 
 // ---------------------------------------------------------------- stepping

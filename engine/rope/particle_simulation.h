@@ -123,6 +123,9 @@ class ParticleSimulation {
   void Pin(int particle, const glm::vec3& target);
   void Unpin(int particle);
   bool IsPinned(int particle) const;
+  // Within a step: the pinned particle is at `position` at the end of the coming substep
+  // (for targets that move between substeps).
+  void HoldPin(int particle, const glm::vec3& position);
 
   // --- Rigid bodies, indexed by slot.
   int AddBody(const ParticleBody& state = {});
@@ -140,6 +143,9 @@ class ParticleSimulation {
 
   // --- Colliders for the coming step, in solver space.
   void SetColliders(std::span<const ParticleCollider> colliders);
+  // Within a step: collider `slot` (its place in SetColliders) takes this pose and surface
+  // velocity for the coming substep (for colliders on moving bodies).
+  void MoveCollider(int slot, const glm::vec3& center, const glm::quat& rotation, const glm::vec3& velocity);
 
   // --- Stepping.
   void Step(float dt, int substeps);

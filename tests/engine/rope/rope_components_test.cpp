@@ -23,6 +23,7 @@
 #include "engine/rope/rope_blueprint.h"
 #include "engine/rope/rope_collider.h"
 #include "engine/rope/rope_cursor.h"
+#include "engine/rope/rope_system.h"
 
 namespace airlift {
 namespace {
@@ -49,7 +50,8 @@ std::shared_ptr<RopeBlueprint> Blueprint(glm::vec3 from, glm::vec3 to, float mas
 
 // A headless engine with physics, one scene, a solver object and a rope under it.
 struct RopeScene {
-  PhysicsSystem physicsSystem;  // outlives the engine, which calls it until its end
+  RopeSystem ropeSystem;        // the systems outlive the engine, which calls them until its end
+  PhysicsSystem physicsSystem;
   Engine engine;
   Scene* scene = nullptr;
   ParticleSolver* solver = nullptr;
@@ -57,11 +59,11 @@ struct RopeScene {
   SceneObject* ropeObject = nullptr;
 
   explicit RopeScene(bool coupled = true) {
+    engine.AddSystem(ropeSystem);
     engine.AddSystem(physicsSystem);
     scene = &engine.Scenes().CreateScene("rope");
     scene->Service<Physics>().autoSimulation = !coupled;
-    SceneObject& updater = scene->CreateObject("updater");
-    updater.AddComponent<FixedStepUpdater>();
+    if (coupled) scene->CreateObject("updater").AddComponent<FixedStepUpdater>();
     SceneObject& solverObject = scene->CreateObject("solver");
     solver = &solverObject.AddComponent<ParticleSolver>();
     ropeObject = &scene->CreateObject("rope", &solverObject);
