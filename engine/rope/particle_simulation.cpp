@@ -156,10 +156,32 @@ void ParticleSimulation::AddForce(int particle, const glm::vec3& force, Particle
 
 int ParticleSimulation::AddChain(std::span<const int> particles,
                                  std::span<const float> restLengths) {
-  _chains.emplace_back();
-  _chains.back().maxBending = _settings.maxBending;
-  SetChain(ChainCount() - 1, particles, restLengths);
-  return ChainCount() - 1;
+  int chain = ChainCount();
+  if (!_freeChains.empty()) {
+    chain = _freeChains.back();
+    _freeChains.pop_back();
+    _chains[static_cast<size_t>(chain)] = Chain{};
+  } else {
+    _chains.emplace_back();
+  }
+  _chains[static_cast<size_t>(chain)].maxBending = _settings.maxBending;
+  SetChain(chain, particles, restLengths);
+  return chain;
+}
+
+void ParticleSimulation::RemoveChain(int chain) {
+  if (chain < 0 || chain >= ChainCount() ||
+      std::find(_freeChains.begin(), _freeChains.end(), chain) != _freeChains.end()) {
+    Log::Error("ParticleSimulation::RemoveChain: no chain " + std::to_string(chain));
+    return;
+  }
+  Chain& c = _chains[static_cast<size_t>(chain)];
+  c.particles.clear();
+  c.restLengths.clear();
+  c.lambdas.clear();
+  c.consecutive = true;
+  _freeChains.push_back(chain);
+  RefreshNeighbours();
 }
 
 void ParticleSimulation::SetChain(int chain, std::span<const int> particles,
@@ -262,9 +284,16 @@ int ParticleSimulation::Tear(int element) {
   head.lambdas.resize(static_cast<size_t>(element));
   head.consecutive = ChainSolver::IsConsecutive(head.particles);
   tail.consecutive = ChainSolver::IsConsecutive(tail.particles);
-  _chains.push_back(std::move(tail));
+  int index = ChainCount();
+  if (!_freeChains.empty()) {
+    index = _freeChains.back();
+    _freeChains.pop_back();
+    _chains[static_cast<size_t>(index)] = std::move(tail);
+  } else {
+    _chains.push_back(std::move(tail));
+  }
   RefreshNeighbours();
-  return ChainCount() - 1;
+  return index;
 }
 
 int ParticleSimulation::NeighbourInChain(int particle) const {

@@ -99,6 +99,9 @@ class ParticleSimulation {
   // --- Chains. restLengths has one entry fewer than particles.
   int AddChain(std::span<const int> particles, std::span<const float> restLengths);
   void SetChain(int chain, std::span<const int> particles, std::span<const float> restLengths);
+  // Empties the chain and frees its index (its particles stay); AddChain and Tear reuse
+  // freed indices before making new ones.
+  void RemoveChain(int chain);
   int ChainCount() const { return static_cast<int>(_chains.size()); }
   std::span<const int> ChainParticles(int chain) const { return _chains[chain].particles; }
   std::span<const float> ChainRestLengths(int chain) const { return _chains[chain].restLengths; }
@@ -225,6 +228,7 @@ class ParticleSimulation {
   bool _hasAccelerations = false;
 
   std::vector<Chain> _chains;
+  std::vector<int> _freeChains;
   ChainSolver _chainSolver;
   std::vector<PinState> _pins;
   std::vector<Attachment> _attachments;

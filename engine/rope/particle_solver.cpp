@@ -118,23 +118,6 @@ void ParticleSolver::RemoveActor(RopeActor& actor) {
   std::erase_if(_actors, [&](const Ref<RopeActor>& a) { return a.Get() == &actor || !a; });
 }
 
-int ParticleSolver::AcquireChain(std::span<const int> particles, std::span<const float> restLengths) {
-  if (_spareChains.empty()) return _sim.AddChain(particles, restLengths);
-  const int chain = _spareChains.back();
-  _spareChains.pop_back();
-  _sim.SetChain(chain, particles, restLengths);
-  return chain;
-}
-
-void ParticleSolver::ReleaseChain(int chain) {
-  if (chain < 0 || chain >= _sim.ChainCount()) return;
-  // Emptied to its first particle: no elements, so the solve skips it.
-  const auto particles = _sim.ChainParticles(chain);
-  const int first = particles.empty() ? 0 : particles.front();
-  _sim.SetChain(chain, std::span<const int>(&first, 1), {});
-  _spareChains.push_back(chain);
-}
-
 void ParticleSolver::MirrorBodies() {
   for (size_t i = 0; i < _bodies.size();) {
     RigidBody* body = _bodies[i].body.Get();
@@ -247,20 +230,38 @@ void ParticleSolver::GatherColliders(float dt) {
   _sim.SetColliders(_colliders);
 }
 
-void ParticleSolver::FollowBodies(float ahead) {
+void ParticleSolver::FollowBodies(float ahead, float remaining) {
   if (_movers.empty()) return;
   for (Mover& m : _movers) {
     const RigidBody* body = m.body.Get();
     if (body == nullptr) continue;  // gone: what follows it stays where it was last
-    // The pose the world will give the body `ahead` seconds from now, as it integrates.
     const glm::vec3 com = body->WorldCenterOfMass();
+    const glm::vec3 position = body->Position();
+    const glm::quat rotation = body->Rotation();
+    if (body->isKinematic) {
+      // A kinematic body glides to its Transform at an even pace over the fixed step.
+      const float t = remaining > ahead ? ahead / remaining : 1.0f;
+      m.position = position + (m.objectPosition - position) * t;
+      m.rotation = glm::normalize(glm::slerp(rotation, m.objectRotation, t));
+      m.centerOfMass = com + (m.position - position);
+      m.velocity = remaining > 0.0f ? (m.objectPosition - position) / remaining : glm::vec3(0.0f);
+      const glm::quat turn = m.objectRotation * glm::conjugate(rotation);
+      const float angle = 2.0f * std::acos(std::clamp(std::abs(turn.w), 0.0f, 1.0f));
+      const glm::vec3 axis(turn.x, turn.y, turn.z);
+      const float sine = glm::length(axis);
+      m.angularVelocity = remaining > 0.0f && sine > 1e-9f
+                              ? axis / sine * (turn.w < 0.0f ? -angle : angle) / remaining
+                              : glm::vec3(0.0f);
+      continue;
+    }
+    // A dynamic body: where the world's integration takes it `ahead` seconds from now.
     m.velocity = body->Velocity();
     m.angularVelocity = body->AngularVelocity();
     const glm::vec3 velocity = m.velocity + body->PendingAcceleration() * ahead;
     const glm::quat turn = Turn(m.angularVelocity, ahead);
     m.centerOfMass = com + velocity * ahead;
-    m.position = m.centerOfMass + turn * (body->Position() - com);
-    m.rotation = glm::normalize(turn * body->Rotation());
+    m.position = m.centerOfMass + turn * (position - com);
+    m.rotation = glm::normalize(turn * rotation);
   }
   for (const FollowedCollider& f : _followedColliders) {
     const Mover& m = _movers[static_cast<size_t>(f.mover)];
@@ -279,6 +280,8 @@ void ParticleSolver::FollowBodies(float ahead) {
 
 void ParticleSolver::BeginStep(float dt, int substepCount) {
   CaptureFrame();
+  _stepTime = dt;
+  _substep = 0;
   ParticleSimulationSettings& s = _sim.Settings();
   s.gravity = DirectionToSolver(gravity);
   s.damping = damping;
@@ -293,15 +296,18 @@ void ParticleSolver::BeginStep(float dt, int substepCount) {
   _sim.BeginStep(substepCount);
 }
 
-void ParticleSolver::RunSubstep(float h, float ahead) {
-  FollowBodies(ahead);
+void ParticleSolver::RunSubstep(float h, float ahead, float remaining) {
+  FollowBodies(ahead, remaining);
   MirrorBodies();
   _sim.Substep(h);
   ApplyImpulses();
+  ++_substep;
 }
 
 // Coupled: the bodies moved since the last substep, and move by h after this one.
-void ParticleSolver::Substep(float h) { RunSubstep(h, h); }
+void ParticleSolver::Substep(float h) {
+  RunSubstep(h, h, _stepTime - h * static_cast<float>(_substep));
+}
 
 void ParticleSolver::EndStep() {
   _sim.EndStep();
@@ -325,7 +331,7 @@ void ParticleSolver::Step(float dt) {
   const int n = std::max(1, substeps);
   BeginStep(dt, n);
   const float h = dt / static_cast<float>(n);
-  for (int i = 0; i < n; ++i) RunSubstep(h, h * static_cast<float>(i + 1));
+  for (int i = 0; i < n; ++i) RunSubstep(h, h * static_cast<float>(i + 1), dt);
   EndStep();
 }
 

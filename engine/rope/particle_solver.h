@@ -75,11 +75,6 @@ class ParticleSolver final : public Behaviour {
   void AddActor(RopeActor& actor);
   void RemoveActor(RopeActor& actor);
 
-  // Chains for the ropes: emptied chains are kept and handed out again, so rebuilding a rope
-  // leaves the simulation's chain count as it was.
-  int AcquireChain(std::span<const int> particles, std::span<const float> restLengths);
-  void ReleaseChain(int chain);
-
   // Enabled solvers of `scene`, in the order they were enabled. The list changes when a
   // solver is enabled or disabled: copy it before calling into the solvers.
   static std::span<const Ref<ParticleSolver>> InScene(Scene& scene);
@@ -101,7 +96,7 @@ class ParticleSolver final : public Behaviour {
   struct Mover {
     Ref<RigidBody> body;
     glm::vec3 objectPosition;  // the body object's Transform at BeginStep: the frame of the
-    glm::quat objectRotation;  // offsets below
+    glm::quat objectRotation;  // offsets below, and the pose a kinematic body glides to
     glm::vec3 position;        // predicted object pose, world
     glm::quat rotation;
     glm::vec3 centerOfMass;    // predicted, world
@@ -125,9 +120,10 @@ class ParticleSolver final : public Behaviour {
   void GatherColliders(float dt);
   void MirrorBodies();
   void ApplyImpulses();
-  // Moves followed colliders and pins to their bodies' poses `ahead` seconds from now.
-  void FollowBodies(float ahead);
-  void RunSubstep(float h, float ahead);
+  // Moves followed colliders and pins to their bodies' poses `ahead` seconds from now, the
+  // world being `remaining` seconds short of the end of the fixed step.
+  void FollowBodies(float ahead, float remaining);
+  void RunSubstep(float h, float ahead, float remaining);
 
   ParticleSimulation _sim;
   std::vector<Ref<RopeActor>> _actors;
@@ -137,7 +133,6 @@ class ParticleSolver final : public Behaviour {
   std::vector<Mover> _movers;
   std::vector<FollowedCollider> _followedColliders;
   std::vector<FollowedPin> _followedPins;
-  std::vector<int> _spareChains;
   struct Listener {
     int id;
     CollisionHandler handler;
@@ -145,6 +140,8 @@ class ParticleSolver final : public Behaviour {
   std::vector<Listener> _listeners;
   int _nextListener = 1;
   bool _framed = false;  // the frame was captured by a step
+  float _stepTime = 0.0f;  // dt of the current step
+  int _substep = 0;        // substeps run in the current step
   glm::vec3 _origin{0.0f};
   glm::quat _rotation{1.0f, 0.0f, 0.0f, 0.0f};
 };

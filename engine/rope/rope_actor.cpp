@@ -103,7 +103,7 @@ void RopeActor::Restore() {
     _scratch.clear();
     for (int j = 0; j < size; ++j) _scratch.push_back(_particles[static_cast<size_t>(_stash.chainParticles[at + j])]);
     const std::span<const float> rest(_stash.restLengths.data() + restAt, static_cast<size_t>(size - 1));
-    _chains.push_back(_solver->AcquireChain(_scratch, rest));
+    _chains.push_back(sim.AddChain(_scratch, rest));
     sim.SetMaxBending(_chains.back(), maxBending);
     at += static_cast<size_t>(size);
     restAt += static_cast<size_t>(size - 1);
@@ -129,7 +129,7 @@ void RopeActor::Clear() {
   for (const Ref<ParticleAttachment>& a : _attachments) {
     if (a) a->Release(*_solver);
   }
-  for (int chain : _chains) _solver->ReleaseChain(chain);
+  for (int chain : _chains) sim.RemoveChain(chain);
   for (int p : _particles) sim.RemoveParticle(p);
   _particles.clear();
   _chains.clear();
@@ -146,7 +146,7 @@ void RopeActor::Build() {
     const glm::vec3 solver = _solver->ToSolver(t.TransformPoint(source.positions[i]));
     _particles.push_back(sim.AddParticle(solver, source.inverseMasses[i], source.radii[i], source.phases[i]));
   }
-  _chains.push_back(_solver->AcquireChain(_particles, source.restLengths));
+  _chains.push_back(sim.AddChain(_particles, source.restLengths));
   sim.SetMaxBending(_chains.back(), maxBending);
   for (int g : source.groups) _groups.push_back(_particles[static_cast<size_t>(std::clamp(g, 0, ParticleCount() - 1))]);
   _restLength = source.restLength;
