@@ -181,8 +181,15 @@ void ParticleSolver::GatherColliders(float dt) {
   const auto x = _sim.Positions();
   const auto v = _sim.Velocities();
   const auto r = _sim.Radii();
+  const auto phases = _sim.Phases();
+  // The phase every particle has, if they share one: colliders of it touch none of them.
+  int sharedPhase = 0;
+  bool oneFound = false, onePhase = true;
   for (int i = 0; i < n; ++i) {
     if (!_sim.IsActive(i)) continue;
+    onePhase = onePhase && (!oneFound || phases[i] == sharedPhase);
+    sharedPhase = phases[i];
+    oneFound = true;
     const glm::vec3 w = ToWorld(x[i]);
     lower = glm::min(lower, w);
     upper = glm::max(upper, w);
@@ -196,7 +203,7 @@ void ParticleSolver::GatherColliders(float dt) {
   physics->QueryAabb(lower - grow, upper + grow, _found, Physics::kAllLayers, false);
   for (Collider* collider : _found) {
     RopeCollider* rope = collider->Owner().GetComponent<RopeCollider>();
-    if (rope == nullptr || !rope->IsLive()) continue;
+    if (rope == nullptr || !rope->IsLive() || (onePhase && rope->phase == sharedPhase)) continue;
     const int index = rope->IndexOf(*collider);
     if (index < 0) continue;
     const ColliderGeometry g = collider->Geometry();
