@@ -1,8 +1,10 @@
 #include "engine/rope/fixed_step_updater.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/reflect/type_registry.h"
 
@@ -34,6 +36,10 @@ FixedStepUpdater* FixedStepUpdater::InScene(const Scene& scene) {
 }
 
 void FixedStepUpdater::OnEnable() {
+  if (substeps < 1) {
+    Log::Error("FixedStepUpdater on '" + Name() + "': substeps must be at least 1, not " + std::to_string(substeps) +
+               "; 1 is used");
+  }
   if (Scene* scene = GetScene()) scene->Service<UpdaterList>().updaters.emplace_back(this);
 }
 

@@ -396,11 +396,12 @@ void ParticleSimulation::SetColliders(std::span<const ParticleCollider> collider
 void ParticleSimulation::MoveCollider(int slot, const glm::vec3& center, const glm::quat& rotation,
                                       const glm::vec3& velocity) {
   if (slot < 0 || slot >= static_cast<int>(_colliders.size())) return;
-  ParticleCollider& c = _colliders[static_cast<size_t>(slot)];
+  const size_t i = static_cast<size_t>(slot);
+  ParticleCollider& c = _colliders[i];
   c.center = center;
   c.rotation = rotation;
   c.velocity = velocity;
-  c.Bounds(_settings.collisionMargin, _colliderLower[static_cast<size_t>(slot)], _colliderUpper[static_cast<size_t>(slot)]);
+  c.Bounds(_settings.collisionMargin, _colliderLower[i], _colliderUpper[i]);
 }
 
 // ---------------------------------------------------------------- stepping
