@@ -125,7 +125,7 @@ class SwingTest : public ::testing::TestWithParam<SwingCase> {};
 
 // A rope hanging from a static attachment on a pendulum bob that swings through 10 m/s: the
 // pinned end stays on its target in every frame. A solver stepping on its own goes before the
-// world's step and cannot see the hinge's pull during it (about a v^2/r dt^2 / 2 = 5 mm).
+// world's step and cannot foresee the hinge's pull during it: about v^2/r dt^2, 1.5 cm here.
 TEST_P(SwingTest, APinOnABodySwingingAtTenMetresASecondStaysOnItsTarget) {
   const SwingCase c = GetParam();
   RopeScene s(c.coupled);
