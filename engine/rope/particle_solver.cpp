@@ -27,7 +27,7 @@ struct SolverList final : SceneService {
   std::vector<Ref<ParticleSolver>> solvers;
 };
 
-// Where a rigid motion with constant velocities takes `point` in `t` seconds.
+// The rotation a body turning at `angularVelocity` makes in `t` seconds.
 glm::quat Turn(const glm::vec3& angularVelocity, float t) {
   const float angle = glm::length(angularVelocity) * t;
   if (angle <= 1e-9f) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);

@@ -91,6 +91,7 @@ void RopeActor::Stash() {
 
 void RopeActor::Restore() {
   _stash.valid = false;
+  if (_stash.positions.empty()) return;
   ParticleSimulation& sim = _solver->Simulation();
   for (size_t k = 0; k < _stash.positions.size(); ++k) {
     const int p = sim.AddParticle(_stash.positions[k], _stash.inverseMasses[k], _stash.radii[k], _stash.phases[k]);
@@ -98,17 +99,22 @@ void RopeActor::Restore() {
     sim.SetRestPosition(p, _stash.restPositions[k]);
     _particles.push_back(p);
   }
+  // Places past the end (a particle the rope did not list) fall back on its first particle.
+  const auto particle = [&](int place) {
+    return place >= 0 && place < ParticleCount() ? _particles[static_cast<size_t>(place)] : _particles.front();
+  };
   size_t at = 0, restAt = 0;
   for (int size : _stash.chainSizes) {
+    if (size <= 0) continue;
     _scratch.clear();
-    for (int j = 0; j < size; ++j) _scratch.push_back(_particles[static_cast<size_t>(_stash.chainParticles[at + j])]);
+    for (int j = 0; j < size; ++j) _scratch.push_back(particle(_stash.chainParticles[at + static_cast<size_t>(j)]));
     const std::span<const float> rest(_stash.restLengths.data() + restAt, static_cast<size_t>(size - 1));
     _chains.push_back(sim.AddChain(_scratch, rest));
     sim.SetMaxBending(_chains.back(), maxBending);
     at += static_cast<size_t>(size);
     restAt += static_cast<size_t>(size - 1);
   }
-  for (int g : _stash.groups) _groups.push_back(_particles[static_cast<size_t>(g)]);
+  for (int g : _stash.groups) _groups.push_back(particle(g));
   _restLength = _stash.restLength;
 }
 
