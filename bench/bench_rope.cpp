@@ -209,3 +209,157 @@ BENCHMARK(BM_BoxStepOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulletSoftRope)->Arg(64)->Arg(1024)->Arg(16384)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
+
+// ---------------------------------------------------------------- a level's ropes
+// Ten ropes of 50 particles, each in its own solver and holding a 20 kg body: six hang over
+// the edge of a ledge, four make a chain under a hovering kinematic body. Stepped as a level
+// steps them: Engine::Frame with the rope and physics systems, coupled in 8 substeps by the
+// scene's FixedStepUpdater; each iteration is one frame of one 1/60 s fixed step.
+
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_system.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/rope/fixed_step_updater.h"
+#include "engine/rope/particle_attachment.h"
+#include "engine/rope/particle_solver.h"
+#include "engine/rope/rigid_body_adapter.h"
+#include "engine/rope/rope_actor.h"
+#include "engine/rope/rope_blueprint.h"
+#include "engine/rope/rope_collider.h"
+#include "engine/rope/rope_system.h"
+
+namespace {
+
+using namespace airlift;
+
+struct GameRopes {
+  RopeSystem ropes;  // the systems outlive the engine
+  PhysicsSystem physics;
+  Engine engine;
+  Scene* scene = nullptr;
+  Transform* hover = nullptr;
+  std::vector<RopeActor*> actors;
+  int particles = 0;
+
+  GameRopes() {
+    engine.AddSystem(ropes);
+    engine.AddSystem(physics);
+    scene = &engine.Scenes().CreateScene("ropes");
+    scene->Service<Physics>().autoSimulation = false;
+    scene->CreateObject("updater").AddComponent<FixedStepUpdater>().substeps = kSubsteps;
+    for (int i = 0; i < 6; ++i) {
+      const float x = -12.0f + 4.0f * static_cast<float>(i);
+      SceneObject& ledge = Object("ledge", {x - 1.25f, 9.8f, 0});
+      ledge.AddComponent<BoxCollider>().size = {2.5f, 0.4f, 1.0f};
+      ledge.AddComponent<RopeCollider>();
+      SceneObject& anchor = Object("anchor", {x - 2.0f, 10.06f, 0});
+      RigidBody& load = Body({x, 2.0f, 0});
+      Rope({{x - 2.0f, 10.06f, 0}, {x, 10.06f, 0}, {x, 2.25f, 0}}, anchor.GetTransform(),
+           AttachmentType::Static, load);
+    }
+    SceneObject& helicopter = Object("helicopter", {18, 45, 0});
+    helicopter.AddComponent<RigidBody>().isKinematic = true;
+    helicopter.AddComponent<BoxCollider>().size = {3, 1, 1};
+    helicopter.AddComponent<RopeCollider>().phase = 1;  // the ropes' own: they hang from inside it
+    hover = &helicopter.GetTransform();
+    // Each rope starts on a hook under the body above it, exactly where the hook is.
+    SceneObject* above = &helicopter.CreateChild("hook");
+    above->GetTransform().SetLocalPosition({0, -0.5f, 0});
+    float top = 44.5f;
+    for (int i = 0; i < 4; ++i) {
+      const float bottom = top - 9.8f;
+      RigidBody& load = Body({18, bottom - 0.25f, 0});
+      Rope({{18, top, 0}, {18, bottom, 0}}, above->GetTransform(), AttachmentType::Dynamic, load);
+      above = &load.Owner().CreateChild("under");
+      above->GetTransform().SetLocalPosition({0, -0.25f, 0});
+      top = bottom - 0.5f;
+    }
+  }
+
+  SceneObject& Object(const char* name, const glm::vec3& position) {
+    SceneObject& o = scene->CreateObject(name);
+    o.GetTransform().SetPosition(position);
+    return o;
+  }
+  RigidBody& Body(const glm::vec3& position) {
+    SceneObject& o = Object("load", position);
+    RigidBody& body = o.AddComponent<RigidBody>();
+    body.mass = 20.0f;
+    o.AddComponent<BoxCollider>().size = glm::vec3(0.5f);
+    // The ropes' phase, as a bot's: the ends fastened on it do not collide with it.
+    o.AddComponent<RopeCollider>().phase = 1;
+    o.AddComponent<RigidBodyAdapter>();
+    return body;
+  }
+  // A rope along `path` from `start` (held by `type`) to the top of `load`.
+  void Rope(std::initializer_list<glm::vec3> path, Transform& start, AttachmentType type, RigidBody& load) {
+    SceneObject& solverObject = scene->CreateObject("solver");
+    solverObject.AddComponent<ParticleSolver>().substeps = kSubsteps;
+    SceneObject& ropeObject = scene->CreateObject("rope", &solverObject);
+    auto blueprint = std::make_shared<RopeBlueprint>();
+    blueprint->thickness = 0.05f;
+    blueprint->resolution = 0.5f;
+    for (const glm::vec3& p : path) {
+      RopeControlPoint point;
+      point.position = p;
+      point.mass = 0.1f;
+      point.phase = 1;
+      blueprint->AddControlPoint(point);
+    }
+    blueprint->ClearDefaultPoints();
+    blueprint->Generate();
+    RopeActor& rope = ropeObject.AddComponent<RopeActor>();
+    rope.SetBlueprint(blueprint);
+    SceneObject& hook = load.Owner().CreateChild("hook");
+    hook.GetTransform().SetLocalPosition({0, 0.25f, 0});
+    auto& head = ropeObject.AddComponent<ParticleAttachment>();
+    head.SetTarget(&start);
+    head.type = type;
+    auto& tail = ropeObject.AddComponent<ParticleAttachment>();
+    tail.SetTarget(&hook.GetTransform());
+    tail.particleGroup = rope.GroupCount() - 1;
+    tail.type = AttachmentType::Dynamic;
+    actors.push_back(&rope);
+    particles += rope.ParticleCount();
+  }
+  void Frame() {
+    // Hovering with a slow bob, as the helicopter does while a level is played.
+    const float t = static_cast<float>(engine.GetTime().CurrentTime());
+    hover->SetPosition({18.0f, 45.0f + 0.1f * std::sin(t), 0});
+    engine.Frame(kDt);
+  }
+  float LargestStretch() const {
+    float largest = 0.0f;
+    for (const RopeActor* rope : actors) {
+      for (int e = 0; e < rope->ElementCount(); ++e) {
+        const ParticleElement el = rope->Element(e);
+        const float length = glm::length(rope->ParticlePosition(el.second) - rope->ParticlePosition(el.first));
+        largest = std::max(largest, length / el.restLength - 1.0f);
+      }
+    }
+    return largest;
+  }
+  int Contacts() const {
+    int count = 0;
+    for (const RopeActor* rope : actors) count += static_cast<int>(rope->Solver()->Simulation().Contacts().size());
+    return count;
+  }
+};
+
+void BM_GameRopes(benchmark::State& state) {
+  GameRopes game;
+  for (int i = 0; i < kSettleSteps; ++i) game.Frame();
+  for (auto _ : state) game.Frame();
+  state.counters["particles"] = game.particles;
+  state.counters["contacts"] = game.Contacts();
+  state.counters["stretch"] = game.LargestStretch();
+}
+
+}  // namespace
+
+BENCHMARK(BM_GameRopes)->Unit(benchmark::kMicrosecond);

@@ -12,7 +12,7 @@ class EngineSystem {
   virtual ~EngineSystem() = default;
 
   virtual void PollInput(Engine&) {}                    // step 1
-  virtual void PhysicsStep(Engine&, Scene&) {}          // step 3, after FixedUpdate: step and callbacks
+  virtual void PhysicsStep(Engine&, Scene&) {}          // step 3, after every FixedUpdate: step, callbacks
   virtual void UiEvents(Engine&, Scene&) {}             // step 4, before Update
   virtual void AdvanceTweens(Engine&, Scene&) {}        // step 6
   virtual void Render(Engine&, Scene&) {}               // step 9, unless headless: 3D and UI

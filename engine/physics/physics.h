@@ -55,6 +55,8 @@ class Physics final : public SceneService {
   void Simulate(float dt);
   // Simulate calls so far.
   int64_t StepCount() const { return _stepCount; }
+  // Whether Simulate ran since the last FinishFixedStep (a coupled stepper stepped the world).
+  bool SimulatedThisFixedStep() const { return _simulatedThisFixedStep; }
 
   // --- Queries. Results are current as of the last step (or the last change picked up).
   // Nearest hit along `direction` within `maxDistance` (m) on the layers in `layerMask`.

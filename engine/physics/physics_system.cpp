@@ -10,7 +10,9 @@ void PhysicsSystem::PhysicsStep(Engine& engine, Scene& scene) {
   // A scene that never touched physics has no world to step.
   Physics* physics = scene.FindService<Physics>();
   if (!physics) return;
-  if (physics->autoSimulation) physics->Simulate(engine.GetTime().FixedDeltaTime());
+  if (physics->autoSimulation && !physics->SimulatedThisFixedStep()) {
+    physics->Simulate(engine.GetTime().FixedDeltaTime());
+  }
   physics->FinishFixedStep();
 }
 

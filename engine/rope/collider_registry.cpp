@@ -1,5 +1,6 @@
 #include "engine/rope/collider_registry.h"
 
+#include "engine/core/log.h"
 #include "engine/physics/collider.h"
 #include "engine/rope/rope_collider.h"
 
@@ -11,29 +12,48 @@ ColliderRegistry& ColliderRegistry::Instance() {
 }
 
 int ColliderRegistry::Add(RopeCollider& owner, Collider& collider) {
-  int index;
+  int slot;
   if (!_free.empty()) {
-    index = _free.back();
+    slot = _free.back();
     _free.pop_back();
+  } else if (static_cast<int>(_entries.size()) < kMaxSlots) {
+    slot = static_cast<int>(_entries.size());
+    _entries.emplace_back();
   } else {
-    index = static_cast<int>(_handles.size());
-    _handles.emplace_back();
+    Log::Error("ColliderRegistry: more than " + std::to_string(kMaxSlots) + " rope colliders at once; '" +
+               collider.Name() + "' is not seen by ropes");
+    return -1;
   }
-  _handles[index] = {Ref<RopeCollider>(&owner), Ref<Collider>(&collider)};
-  return index;
+  Entry& e = _entries[static_cast<size_t>(slot)];
+  ++e.generation;
+  e.used = true;
+  e.handle = {Ref<RopeCollider>(&owner), Ref<Collider>(&collider)};
+  return static_cast<int>((e.generation << kSlotBits) | static_cast<uint32_t>(slot));
 }
 
-void ColliderRegistry::Remove(int index) {
-  if (index < 0 || index >= static_cast<int>(_handles.size())) return;
-  _handles[index] = {};
-  _free.push_back(index);
+void ColliderRegistry::Remove(int id) {
+  const Entry* found = Find(id);
+  if (found == nullptr) return;
+  Entry& e = _entries[static_cast<size_t>(Slot(id))];
+  e.handle = {};
+  e.used = false;
+  // A slot whose generations ran out is retired rather than given an id seen before.
+  if (e.generation < kMaxGeneration) _free.push_back(Slot(id));
 }
 
-ColliderRegistry::Handle ColliderRegistry::At(int index) const {
-  if (index < 0 || index >= static_cast<int>(_handles.size())) return {};
-  return _handles[index];
+const ColliderRegistry::Entry* ColliderRegistry::Find(int id) const {
+  if (id < 0) return nullptr;
+  const int slot = Slot(id);
+  if (slot >= static_cast<int>(_entries.size())) return nullptr;
+  const Entry& e = _entries[static_cast<size_t>(slot)];
+  return e.used && e.generation == Generation(id) ? &e : nullptr;
 }
 
-RopeCollider* ColliderRegistry::Owner(int index) const { return At(index).owner.Get(); }
+ColliderRegistry::Handle ColliderRegistry::At(int id) const {
+  const Entry* e = Find(id);
+  return e != nullptr ? e->handle : Handle{};
+}
+
+RopeCollider* ColliderRegistry::Owner(int id) const { return At(id).owner.Get(); }
 
 }  // namespace airlift

@@ -1,36 +1,53 @@
 #include "engine/rope/fixed_step_updater.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/core/scene.h"
-#include "engine/physics/physics.h"
 #include "engine/reflect/type_registry.h"
-#include "engine/rope/particle_solver.h"
 
 namespace airlift {
 
 static const TypeRegistration<FixedStepUpdater> registration("FixedStepUpdater");
 
+namespace {
+
+// The live updaters of one scene; the first one's settings apply.
+struct UpdaterList final : SceneService {
+  explicit UpdaterList(Scene&) {}
+  std::vector<Ref<FixedStepUpdater>> updaters;
+};
+
+}  // namespace
+
 void FixedStepUpdater::Describe(TypeBuilder<FixedStepUpdater>& t) {
-  t.Base<Behaviour>().Field("substeps", &FixedStepUpdater::substeps);
+  t.Base<Component>().Field("substeps", &FixedStepUpdater::substeps);
 }
 
-void FixedStepUpdater::FixedUpdate() {
-  Scene* scene = GetScene();
-  if (scene == nullptr) return;
-  Physics& physics = scene->Service<Physics>();
-  if (physics.autoSimulation) return;
-  const int n = std::max(1, substeps);
-  const float dt = GetEngine()->GetTime().FixedDeltaTime();
-  const float h = dt / static_cast<float>(n);
-  const std::span<ParticleSolver* const> solvers = ParticleSolver::InScene(*scene);
-  for (ParticleSolver* solver : solvers) solver->BeginStep(dt, n);
-  for (int i = 0; i < n; ++i) {
-    for (ParticleSolver* solver : solvers) solver->Substep(h);
-    physics.Simulate(h);
+FixedStepUpdater* FixedStepUpdater::InScene(const Scene& scene) {
+  const UpdaterList* list = scene.FindService<UpdaterList>();
+  if (list == nullptr) return nullptr;
+  for (const Ref<FixedStepUpdater>& u : list->updaters) {
+    if (FixedStepUpdater* updater = u.Get(); updater != nullptr && updater->IsLive()) return updater;
   }
-  for (ParticleSolver* solver : solvers) solver->EndStep();
+  return nullptr;
+}
+
+void FixedStepUpdater::OnEnable() {
+  if (substeps < 1) {
+    Log::Error("FixedStepUpdater on '" + Name() + "': substeps must be at least 1, not " + std::to_string(substeps) +
+               "; 1 is used");
+  }
+  if (Scene* scene = GetScene()) scene->Service<UpdaterList>().updaters.emplace_back(this);
+}
+
+void FixedStepUpdater::OnDisable() {
+  if (Scene* scene = GetScene()) {
+    std::erase_if(scene->Service<UpdaterList>().updaters,
+                  [this](const Ref<FixedStepUpdater>& u) { return !u || u.Get() == this; });
+  }
 }
 
 }  // namespace airlift

@@ -38,8 +38,8 @@ void ParticleAttachment::Release(ParticleSolver& solver) {
     }
   }
   _particle = -1;
-  _boundTarget = nullptr;
-  _boundBody = nullptr;
+  _boundTarget.Reset();
+  _boundBody.Reset();
 }
 
 void ParticleAttachment::Apply(RopeActor& rope, ParticleSolver& solver) {
@@ -49,14 +49,17 @@ void ParticleAttachment::Apply(RopeActor& rope, ParticleSolver& solver) {
     Release(solver);
     return;
   }
-  RigidBody* body = type == AttachmentType::Dynamic ? t->Owner().GetComponentInParent<RigidBody>() : nullptr;
+  RigidBody* carrier = t->Owner().GetComponentInParent<RigidBody>();
+  if (carrier != nullptr && !carrier->IsLive()) carrier = nullptr;
+  RigidBody* body = type == AttachmentType::Dynamic ? carrier : nullptr;
   const bool dynamic = body != nullptr;
-  if (_particle != particle || _dynamic != dynamic || _boundTarget != t || _boundBody != body) {
+  // Refs, so that a new target or body made where a freed one was is still seen as new.
+  if (_particle != particle || _dynamic != dynamic || _boundTarget.Get() != t || _boundBody.Get() != body) {
     Release(solver);
     _particle = particle;
     _dynamic = dynamic;
-    _boundTarget = t;
-    _boundBody = body;
+    _boundTarget.Reset(t);
+    _boundBody.Reset(body);
     if (dynamic) {
       // The attachment point is where the target is now, fixed in the body's frame.
       const glm::vec3 local = glm::conjugate(body->Rotation()) * (t->Position() - body->WorldCenterOfMass());
@@ -65,7 +68,10 @@ void ParticleAttachment::Apply(RopeActor& rope, ParticleSolver& solver) {
       sim.Attach(particle, solver.BodySlot(*body), local);
     }
   }
-  if (!dynamic) solver.Simulation().Pin(particle, solver.ToSolver(t->Position()));
+  if (!dynamic) {
+    solver.Simulation().Pin(particle, solver.ToSolver(t->Position()));
+    if (carrier != nullptr) solver.FollowPin(particle, *carrier, *t);
+  }
 }
 
 }  // namespace airlift

@@ -12,13 +12,15 @@ namespace airlift {
 template <class C>
 class TypeBuilder;
 class ParticleSolver;
+class RigidBody;
 class RopeActor;
 class Transform;
 
 enum class AttachmentType { Static, Dynamic };
 
 // Fastens one particle group of the rope on its object to a target transform. Static: the
-// particle follows the target exactly and does not pull it. Dynamic: the rope and the
+// particle follows the target exactly and does not pull it; a target on a moving body is
+// followed every substep. Dynamic: the rope and the
 // target's RigidBody (on the target or above it) pull on each other; a target without a
 // body is held statically.
 class ParticleAttachment final : public Component {
@@ -44,8 +46,8 @@ class ParticleAttachment final : public Component {
  private:
   int _particle = -1;          // bound particle, -1 none
   bool _dynamic = false;       // bound through a body attachment
-  const void* _boundTarget = nullptr;
-  const void* _boundBody = nullptr;
+  Ref<Transform> _boundTarget;
+  Ref<RigidBody> _boundBody;
 };
 
 template <class E>

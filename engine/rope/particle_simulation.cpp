@@ -156,10 +156,32 @@ void ParticleSimulation::AddForce(int particle, const glm::vec3& force, Particle
 
 int ParticleSimulation::AddChain(std::span<const int> particles,
                                  std::span<const float> restLengths) {
-  _chains.emplace_back();
-  _chains.back().maxBending = _settings.maxBending;
-  SetChain(ChainCount() - 1, particles, restLengths);
-  return ChainCount() - 1;
+  int chain = ChainCount();
+  if (!_freeChains.empty()) {
+    chain = _freeChains.back();
+    _freeChains.pop_back();
+    _chains[static_cast<size_t>(chain)] = Chain{};
+  } else {
+    _chains.emplace_back();
+  }
+  _chains[static_cast<size_t>(chain)].maxBending = _settings.maxBending;
+  SetChain(chain, particles, restLengths);
+  return chain;
+}
+
+void ParticleSimulation::RemoveChain(int chain) {
+  if (chain < 0 || chain >= ChainCount() ||
+      std::find(_freeChains.begin(), _freeChains.end(), chain) != _freeChains.end()) {
+    Log::Error("ParticleSimulation::RemoveChain: no chain " + std::to_string(chain));
+    return;
+  }
+  Chain& c = _chains[static_cast<size_t>(chain)];
+  c.particles.clear();
+  c.restLengths.clear();
+  c.lambdas.clear();
+  c.consecutive = true;
+  _freeChains.push_back(chain);
+  RefreshNeighbours();
 }
 
 void ParticleSimulation::SetChain(int chain, std::span<const int> particles,
@@ -262,9 +284,16 @@ int ParticleSimulation::Tear(int element) {
   head.lambdas.resize(static_cast<size_t>(element));
   head.consecutive = ChainSolver::IsConsecutive(head.particles);
   tail.consecutive = ChainSolver::IsConsecutive(tail.particles);
-  _chains.push_back(std::move(tail));
+  int index = ChainCount();
+  if (!_freeChains.empty()) {
+    index = _freeChains.back();
+    _freeChains.pop_back();
+    _chains[static_cast<size_t>(index)] = std::move(tail);
+  } else {
+    _chains.push_back(std::move(tail));
+  }
   RefreshNeighbours();
-  return ChainCount() - 1;
+  return index;
 }
 
 int ParticleSimulation::NeighbourInChain(int particle) const {
@@ -293,6 +322,12 @@ void ParticleSimulation::Pin(int particle, const glm::vec3& target) {
 
 void ParticleSimulation::Unpin(int particle) {
   std::erase_if(_pins, [particle](const PinState& p) { return p.particle == particle; });
+}
+
+void ParticleSimulation::HoldPin(int particle, const glm::vec3& position) {
+  for (PinState& pin : _pins) {
+    if (pin.particle == particle) pin.start = pin.target = position;
+  }
 }
 
 bool ParticleSimulation::IsPinned(int particle) const {
@@ -356,6 +391,17 @@ void ParticleSimulation::SetColliders(std::span<const ParticleCollider> collider
   for (size_t i = 0; i < _colliders.size(); ++i) {
     _colliders[i].Bounds(_settings.collisionMargin, _colliderLower[i], _colliderUpper[i]);
   }
+}
+
+void ParticleSimulation::MoveCollider(int slot, const glm::vec3& center, const glm::quat& rotation,
+                                      const glm::vec3& velocity) {
+  if (slot < 0 || slot >= static_cast<int>(_colliders.size())) return;
+  const size_t i = static_cast<size_t>(slot);
+  ParticleCollider& c = _colliders[i];
+  c.center = center;
+  c.rotation = rotation;
+  c.velocity = velocity;
+  c.Bounds(_settings.collisionMargin, _colliderLower[i], _colliderUpper[i]);
 }
 
 // ---------------------------------------------------------------- stepping

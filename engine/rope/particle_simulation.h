@@ -99,6 +99,9 @@ class ParticleSimulation {
   // --- Chains. restLengths has one entry fewer than particles.
   int AddChain(std::span<const int> particles, std::span<const float> restLengths);
   void SetChain(int chain, std::span<const int> particles, std::span<const float> restLengths);
+  // Empties the chain and frees its index (its particles stay); AddChain and Tear reuse
+  // freed indices before making new ones.
+  void RemoveChain(int chain);
   int ChainCount() const { return static_cast<int>(_chains.size()); }
   std::span<const int> ChainParticles(int chain) const { return _chains[chain].particles; }
   std::span<const float> ChainRestLengths(int chain) const { return _chains[chain].restLengths; }
@@ -123,6 +126,9 @@ class ParticleSimulation {
   void Pin(int particle, const glm::vec3& target);
   void Unpin(int particle);
   bool IsPinned(int particle) const;
+  // Within a step: the pinned particle is at `position` at the end of the coming substep
+  // (for targets that move between substeps).
+  void HoldPin(int particle, const glm::vec3& position);
 
   // --- Rigid bodies, indexed by slot.
   int AddBody(const ParticleBody& state = {});
@@ -140,6 +146,9 @@ class ParticleSimulation {
 
   // --- Colliders for the coming step, in solver space.
   void SetColliders(std::span<const ParticleCollider> colliders);
+  // Within a step: collider `slot` (its place in SetColliders) takes this pose and surface
+  // velocity for the coming substep (for colliders on moving bodies).
+  void MoveCollider(int slot, const glm::vec3& center, const glm::quat& rotation, const glm::vec3& velocity);
 
   // --- Stepping.
   void Step(float dt, int substeps);
@@ -219,6 +228,7 @@ class ParticleSimulation {
   bool _hasAccelerations = false;
 
   std::vector<Chain> _chains;
+  std::vector<int> _freeChains;
   ChainSolver _chainSolver;
   std::vector<PinState> _pins;
   std::vector<Attachment> _attachments;

@@ -21,11 +21,18 @@ static const TypeRegistration<ParticleSolver> registration("ParticleSolver");
 
 namespace {
 
-// The enabled solvers of one scene, for the FixedStepUpdater.
+// The enabled solvers of one scene, for the rope system.
 struct SolverList final : SceneService {
   explicit SolverList(Scene&) {}
-  std::vector<ParticleSolver*> solvers;
+  std::vector<Ref<ParticleSolver>> solvers;
 };
+
+// The rotation a body turning at `angularVelocity` makes in `t` seconds.
+glm::quat Turn(const glm::vec3& angularVelocity, float t) {
+  const float angle = glm::length(angularVelocity) * t;
+  if (angle <= 1e-9f) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  return glm::angleAxis(angle, angularVelocity / (angle / t));
+}
 
 }  // namespace
 
@@ -37,24 +44,21 @@ void ParticleSolver::Describe(TypeBuilder<ParticleSolver>& t) {
       .Field("gravity", &ParticleSolver::gravity);
 }
 
-std::span<ParticleSolver* const> ParticleSolver::InScene(Scene& scene) {
+std::span<const Ref<ParticleSolver>> ParticleSolver::InScene(Scene& scene) {
   return scene.Service<SolverList>().solvers;
 }
 
 void ParticleSolver::Awake() { _sim.Reserve(256, 8, 64); }
 
 void ParticleSolver::OnEnable() {
-  if (Scene* scene = GetScene()) scene->Service<SolverList>().solvers.push_back(this);
+  if (Scene* scene = GetScene()) scene->Service<SolverList>().solvers.emplace_back(this);
 }
 
 void ParticleSolver::OnDisable() {
-  if (Scene* scene = GetScene()) std::erase(scene->Service<SolverList>().solvers, this);
-}
-
-void ParticleSolver::FixedUpdate() {
-  Scene* scene = GetScene();
-  if (scene == nullptr || !scene->Service<Physics>().autoSimulation) return;
-  Step(GetEngine()->GetTime().FixedDeltaTime());
+  if (Scene* scene = GetScene()) {
+    std::erase_if(scene->Service<SolverList>().solvers,
+                  [this](const Ref<ParticleSolver>& s) { return !s || s.Get() == this; });
+  }
 }
 
 int ParticleSolver::AddCollisionListener(CollisionHandler handler) {
@@ -69,18 +73,27 @@ void ParticleSolver::RemoveCollisionListener(int id) {
   }
 }
 
+// Before the first step the frame is the object's current pose, so a rope built then is
+// built where it is placed.
 glm::vec3 ParticleSolver::ToSolver(const glm::vec3& world) const {
+  if (!_framed) return glm::conjugate(GetTransform().Rotation()) * (world - GetTransform().Position());
   return glm::conjugate(_rotation) * (world - _origin);
 }
-glm::vec3 ParticleSolver::ToWorld(const glm::vec3& solver) const { return _rotation * solver + _origin; }
-glm::vec3 ParticleSolver::DirectionToSolver(const glm::vec3& world) const {
-  return glm::conjugate(_rotation) * world;
+glm::vec3 ParticleSolver::ToWorld(const glm::vec3& solver) const {
+  if (!_framed) return GetTransform().Rotation() * solver + GetTransform().Position();
+  return _rotation * solver + _origin;
 }
-glm::vec3 ParticleSolver::DirectionToWorld(const glm::vec3& solver) const { return _rotation * solver; }
+glm::vec3 ParticleSolver::DirectionToSolver(const glm::vec3& world) const {
+  return glm::conjugate(_framed ? _rotation : GetTransform().Rotation()) * world;
+}
+glm::vec3 ParticleSolver::DirectionToWorld(const glm::vec3& solver) const {
+  return (_framed ? _rotation : GetTransform().Rotation()) * solver;
+}
 
 void ParticleSolver::CaptureFrame() {
   _origin = GetTransform().Position();
   _rotation = GetTransform().Rotation();
+  _framed = true;
 }
 
 int ParticleSolver::BodySlot(RigidBody& body) {
@@ -125,11 +138,37 @@ void ParticleSolver::ApplyImpulses() {
   }
 }
 
+int ParticleSolver::MoverOf(RigidBody& body) {
+  for (size_t i = 0; i < _movers.size(); ++i) {
+    if (_movers[i].body.Get() == &body) return static_cast<int>(i);
+  }
+  const Transform& t = body.GetTransform();
+  Mover m;
+  m.body.Reset(&body);
+  m.objectPosition = t.Position();
+  m.objectRotation = t.Rotation();
+  m.position = m.objectPosition;
+  m.rotation = m.objectRotation;
+  m.centerOfMass = body.WorldCenterOfMass();
+  m.velocity = glm::vec3(0.0f);
+  m.angularVelocity = glm::vec3(0.0f);
+  _movers.push_back(m);
+  return static_cast<int>(_movers.size()) - 1;
+}
+
+void ParticleSolver::FollowPin(int particle, RigidBody& body, const Transform& target) {
+  const int mover = MoverOf(body);
+  const Mover& m = _movers[static_cast<size_t>(mover)];
+  _followedPins.push_back({particle, mover, glm::conjugate(m.objectRotation) * (target.Position() - m.objectPosition)});
+}
+
 // Broad phase through the physics world's bounds query over the rope's swept box, then
-// each RopeCollider's shape in solver space. Buffers are kept, so a step allocates nothing
-// once they have grown.
+// each collider of an object with a RopeCollider, its shape in solver space. Colliders on
+// bodies are then moved with them every substep (FollowBodies). Buffers are kept, so a step
+// allocates nothing once they have grown.
 void ParticleSolver::GatherColliders(float dt) {
   _colliders.clear();
+  _followedColliders.clear();
   Scene* scene = GetScene();
   Physics* physics = scene != nullptr ? scene->FindService<Physics>() : nullptr;
   const int n = _sim.ParticleCount();
@@ -142,8 +181,15 @@ void ParticleSolver::GatherColliders(float dt) {
   const auto x = _sim.Positions();
   const auto v = _sim.Velocities();
   const auto r = _sim.Radii();
+  const auto phases = _sim.Phases();
+  // The phase every particle has, if they share one: colliders of it touch none of them.
+  int sharedPhase = 0;
+  bool oneFound = false, onePhase = true;
   for (int i = 0; i < n; ++i) {
     if (!_sim.IsActive(i)) continue;
+    onePhase = onePhase && (!oneFound || phases[i] == sharedPhase);
+    sharedPhase = phases[i];
+    oneFound = true;
     const glm::vec3 w = ToWorld(x[i]);
     lower = glm::min(lower, w);
     upper = glm::max(upper, w);
@@ -156,8 +202,10 @@ void ParticleSolver::GatherColliders(float dt) {
   const glm::vec3 grow(reach + collisionMargin);
   physics->QueryAabb(lower - grow, upper + grow, _found, Physics::kAllLayers, false);
   for (Collider* collider : _found) {
-    const RopeCollider* rope = collider->Owner().GetComponent<RopeCollider>();
-    if (rope == nullptr || !rope->IsLive() || rope->Index() < 0 || rope->SourceCollider() != collider) continue;
+    RopeCollider* rope = collider->Owner().GetComponent<RopeCollider>();
+    if (rope == nullptr || !rope->IsLive() || (onePhase && rope->phase == sharedPhase)) continue;
+    const int index = rope->IndexOf(*collider);
+    if (index < 0) continue;
     const ColliderGeometry g = collider->Geometry();
     ParticleCollider c;
     c.shape = g.shape == ColliderShape::Sphere    ? ParticleColliderShape::Sphere
@@ -168,7 +216,7 @@ void ParticleSolver::GatherColliders(float dt) {
     c.halfExtents = g.halfExtents;
     c.radius = g.radius;
     c.halfHeight = g.halfHeight;
-    c.index = rope->Index();
+    c.index = index;
     c.phase = rope->phase;
     c.friction = collider->Friction();
     if (RigidBody* body = collider->AttachedRigidBody()) {
@@ -177,18 +225,76 @@ void ParticleSolver::GatherColliders(float dt) {
       } else {
         c.velocity = DirectionToSolver(body->Velocity());
       }
+      const int mover = MoverOf(*body);
+      const Mover& m = _movers[static_cast<size_t>(mover)];
+      const glm::quat inverse = glm::conjugate(m.objectRotation);
+      _followedColliders.push_back({static_cast<int>(_colliders.size()), mover,
+                                    inverse * (g.center - m.objectPosition), inverse * g.rotation});
     }
     _colliders.push_back(c);
   }
+  _found.clear();
   _sim.SetColliders(_colliders);
+}
+
+void ParticleSolver::FollowBodies(float ahead, float remaining) {
+  if (_movers.empty()) return;
+  for (Mover& m : _movers) {
+    const RigidBody* body = m.body.Get();
+    if (body == nullptr) continue;  // gone: what follows it stays where it was last
+    const glm::vec3 com = body->WorldCenterOfMass();
+    const glm::vec3 position = body->Position();
+    const glm::quat rotation = body->Rotation();
+    if (body->isKinematic) {
+      // A kinematic body glides to its Transform at an even pace over the fixed step.
+      const float t = remaining > ahead ? ahead / remaining : 1.0f;
+      m.position = position + (m.objectPosition - position) * t;
+      m.rotation = glm::normalize(glm::slerp(rotation, m.objectRotation, t));
+      m.centerOfMass = com + (m.position - position);
+      m.velocity = remaining > 0.0f ? (m.objectPosition - position) / remaining : glm::vec3(0.0f);
+      const glm::quat turn = m.objectRotation * glm::conjugate(rotation);
+      const float angle = 2.0f * std::acos(std::clamp(std::abs(turn.w), 0.0f, 1.0f));
+      const glm::vec3 axis(turn.x, turn.y, turn.z);
+      const float sine = glm::length(axis);
+      m.angularVelocity = remaining > 0.0f && sine > 1e-9f
+                              ? axis / sine * (turn.w < 0.0f ? -angle : angle) / remaining
+                              : glm::vec3(0.0f);
+      continue;
+    }
+    // A dynamic body: where the world's integration takes it `ahead` seconds from now.
+    m.velocity = body->Velocity();
+    m.angularVelocity = body->AngularVelocity();
+    const glm::vec3 velocity = m.velocity + body->PendingAcceleration() * ahead;
+    const glm::quat turn = Turn(m.angularVelocity, ahead);
+    m.centerOfMass = com + velocity * ahead;
+    m.position = m.centerOfMass + turn * (position - com);
+    m.rotation = glm::normalize(turn * rotation);
+  }
+  for (const FollowedCollider& f : _followedColliders) {
+    const Mover& m = _movers[static_cast<size_t>(f.mover)];
+    if (!m.body) continue;
+    const glm::vec3 center = m.position + m.rotation * f.center;
+    const glm::vec3 velocity = m.velocity + glm::cross(m.angularVelocity, center - m.centerOfMass);
+    _sim.MoveCollider(f.slot, ToSolver(center), glm::conjugate(_rotation) * (m.rotation * f.rotation),
+                      DirectionToSolver(velocity));
+  }
+  for (const FollowedPin& f : _followedPins) {
+    const Mover& m = _movers[static_cast<size_t>(f.mover)];
+    if (!m.body) continue;
+    _sim.HoldPin(f.particle, ToSolver(m.position + m.rotation * f.point));
+  }
 }
 
 void ParticleSolver::BeginStep(float dt, int substepCount) {
   CaptureFrame();
+  _stepTime = dt;
+  _substep = 0;
   ParticleSimulationSettings& s = _sim.Settings();
   s.gravity = DirectionToSolver(gravity);
   s.damping = damping;
   s.collisionMargin = collisionMargin;
+  _movers.clear();
+  _followedPins.clear();
   for (size_t i = 0; i < _actors.size(); ++i) {
     if (RopeActor* actor = _actors[i].Get()) actor->BeforeStep(*this);
   }
@@ -197,14 +303,22 @@ void ParticleSolver::BeginStep(float dt, int substepCount) {
   _sim.BeginStep(substepCount);
 }
 
-void ParticleSolver::Substep(float h) {
+void ParticleSolver::RunSubstep(float h, float ahead, float remaining) {
+  FollowBodies(ahead, remaining);
   MirrorBodies();
   _sim.Substep(h);
   ApplyImpulses();
+  ++_substep;
+}
+
+// Coupled: the bodies moved since the last substep, and move by h after this one.
+void ParticleSolver::Substep(float h) {
+  RunSubstep(h, h, _stepTime - h * static_cast<float>(_substep));
 }
 
 void ParticleSolver::EndStep() {
   _sim.EndStep();
+  if (!IsLive()) return;
   for (size_t i = 0; i < _actors.size(); ++i) {
     if (RopeActor* actor = _actors[i].Get()) actor->AfterStep(*this);
   }
@@ -218,11 +332,13 @@ void ParticleSolver::EndStep() {
   std::erase_if(_listeners, [](const Listener& l) { return !l.handler; });
 }
 
+// On its own: the bodies stand still during the rope's substeps and move by dt afterwards, so
+// substep k meets them where they will be k + 1 substeps into the step.
 void ParticleSolver::Step(float dt) {
   const int n = std::max(1, substeps);
   BeginStep(dt, n);
   const float h = dt / static_cast<float>(n);
-  for (int i = 0; i < n; ++i) Substep(h);
+  for (int i = 0; i < n; ++i) RunSubstep(h, h * static_cast<float>(i + 1), dt);
   EndStep();
 }
 

@@ -11,6 +11,17 @@ void RigidBodyAdapter::Describe(TypeBuilder<RigidBodyAdapter>&) {}
 
 void RigidBodyAdapter::Mirror(const RigidBody& body, const glm::vec3& origin, const glm::quat& rotation,
                               ParticleBody& state) {
+  // Most solvers stand unrotated: then only the origin moves the body into solver space.
+  if (rotation == glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) {
+    state.position = body.WorldCenterOfMass() - origin;
+    state.orientation = body.Rotation();
+    state.linearVelocity = body.Velocity();
+    state.angularVelocity = body.AngularVelocity();
+    state.inverseMass = body.InverseMass();
+    state.inverseInertia = body.WorldInverseInertia();
+    state.acceleration = body.PendingAcceleration();
+    return;
+  }
   const glm::quat inverse = glm::conjugate(rotation);
   state.position = inverse * (body.WorldCenterOfMass() - origin);
   state.orientation = inverse * body.Rotation();

@@ -38,18 +38,95 @@ void RopeActor::OnEnable() {
     return;
   }
   _solver->AddActor(*this);
-  if (_particles.empty()) Build();
+  if (_stash.valid) {
+    Restore();
+  } else if (_particles.empty()) {
+    Build();
+  }
 }
 
-void RopeActor::OnDisable() {}
+// A disabled rope leaves the simulation, keeping its state to go on from when enabled again.
+void RopeActor::OnDisable() {
+  ParticleSolver* solver = _solver.Get();
+  if (solver == nullptr) return;
+  if (!IsDestroying()) Stash();
+  Clear();
+  solver->RemoveActor(*this);
+}
+
+void RopeActor::Stash() {
+  const ParticleSimulation& sim = _solver->Simulation();
+  _stash.positions.clear();
+  _stash.velocities.clear();
+  _stash.restPositions.clear();
+  _stash.inverseMasses.clear();
+  _stash.radii.clear();
+  _stash.phases.clear();
+  _stash.chainParticles.clear();
+  _stash.chainSizes.clear();
+  _stash.restLengths.clear();
+  _stash.groups.clear();
+  const auto order = [&](int particle) {
+    return static_cast<int>(std::find(_particles.begin(), _particles.end(), particle) - _particles.begin());
+  };
+  for (int p : _particles) {
+    _stash.positions.push_back(sim.Positions()[p]);
+    _stash.velocities.push_back(sim.Velocities()[p]);
+    _stash.restPositions.push_back(sim.RestPositions()[p]);
+    _stash.inverseMasses.push_back(sim.InverseMasses()[p]);
+    _stash.radii.push_back(sim.Radii()[p]);
+    _stash.phases.push_back(sim.Phases()[p]);
+  }
+  for (int c : _chains) {
+    const auto particles = sim.ChainParticles(c);
+    const auto rest = sim.ChainRestLengths(c);
+    _stash.chainSizes.push_back(static_cast<int>(particles.size()));
+    for (int p : particles) _stash.chainParticles.push_back(order(p));
+    _stash.restLengths.insert(_stash.restLengths.end(), rest.begin(), rest.end());
+  }
+  for (int g : _groups) _stash.groups.push_back(order(g));
+  _stash.restLength = _restLength;
+  _stash.valid = true;
+}
+
+void RopeActor::Restore() {
+  _stash.valid = false;
+  if (_stash.positions.empty()) return;
+  ParticleSimulation& sim = _solver->Simulation();
+  for (size_t k = 0; k < _stash.positions.size(); ++k) {
+    const int p = sim.AddParticle(_stash.positions[k], _stash.inverseMasses[k], _stash.radii[k], _stash.phases[k]);
+    sim.SetVelocity(p, _stash.velocities[k]);
+    sim.SetRestPosition(p, _stash.restPositions[k]);
+    _particles.push_back(p);
+  }
+  // Places past the end (a particle the rope did not list) fall back on its first particle.
+  const auto particle = [&](int place) {
+    return place >= 0 && place < ParticleCount() ? _particles[static_cast<size_t>(place)] : _particles.front();
+  };
+  size_t at = 0, restAt = 0;
+  for (int size : _stash.chainSizes) {
+    if (size <= 0) continue;
+    _scratch.clear();
+    for (int j = 0; j < size; ++j) _scratch.push_back(particle(_stash.chainParticles[at + static_cast<size_t>(j)]));
+    const std::span<const float> rest(_stash.restLengths.data() + restAt, static_cast<size_t>(size - 1));
+    _chains.push_back(sim.AddChain(_scratch, rest));
+    sim.SetMaxBending(_chains.back(), maxBending);
+    at += static_cast<size_t>(size);
+    restAt += static_cast<size_t>(size - 1);
+  }
+  for (int g : _stash.groups) _groups.push_back(particle(g));
+  _restLength = _stash.restLength;
+}
 
 ParticleSolver* RopeActor::Solver() const { return _solver.Get(); }
 
 void RopeActor::SetBlueprint(std::shared_ptr<RopeBlueprint> newBlueprint) {
   blueprint = std::move(newBlueprint);
   if (blueprint && !blueprint->Generated()) blueprint->Generate();
+  _stash.valid = false;
   Clear();
-  Build();
+  // A disabled rope is built when it is enabled.
+  if (IsLive()) Build();
 }
 
 void RopeActor::Clear() {
@@ -58,7 +135,7 @@ void RopeActor::Clear() {
   for (const Ref<ParticleAttachment>& a : _attachments) {
     if (a) a->Release(*_solver);
   }
-  for (int chain : _chains) sim.SetChain(chain, std::span<const int>(_particles.data(), 1), {});
+  for (int chain : _chains) sim.RemoveChain(chain);
   for (int p : _particles) sim.RemoveParticle(p);
   _particles.clear();
   _chains.clear();

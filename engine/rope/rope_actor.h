@@ -20,7 +20,8 @@ class RopeBlueprint;
 enum class ForceMode;
 
 // A rope in the ParticleSolver of its parent object: the particles and elements made from its
-// blueprint. Particle indices are the solver's (Particles(), Element()); positions are in
+// blueprint. Disabled, it leaves the simulation (no motion, no contacts) and comes back as it
+// was when enabled again. Particle indices are the solver's (Particles(), Element()); positions are in
 // solver space. Element numbers run over the rope's chains in order (a torn rope has two).
 class RopeActor final : public Behaviour {
  public:
@@ -85,6 +86,8 @@ class RopeActor final : public Behaviour {
  private:
   void Build();
   void Clear();
+  void Stash();
+  void Restore();
   int GlobalElement(int element, int& chain, int& local) const;
 
   Ref<ParticleSolver> _solver;
@@ -96,6 +99,17 @@ class RopeActor final : public Behaviour {
   std::vector<int> _scratch;
   std::vector<int> _removed;
   std::vector<float> _scratchRest;
+  // The rope's state while it is disabled, in Particles() order.
+  struct StashedState {
+    std::vector<glm::vec3> positions, velocities, restPositions;
+    std::vector<float> inverseMasses, radii;
+    std::vector<int> phases;
+    std::vector<int> chainSizes, chainParticles;  // chain by chain, as places in the order
+    std::vector<float> restLengths;               // chain by chain
+    std::vector<int> groups;                      // places in the order
+    float restLength = 0.0f;
+    bool valid = false;
+  } _stash;
 };
 
 }  // namespace airlift

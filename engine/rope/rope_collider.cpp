@@ -1,5 +1,7 @@
 #include "engine/rope/rope_collider.h"
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
@@ -12,24 +14,48 @@ static const TypeRegistration<RopeCollider> registration("RopeCollider");
 
 void RopeCollider::Describe(TypeBuilder<RopeCollider>& t) { t.Field("phase", &RopeCollider::phase); }
 
-RopeCollider::~RopeCollider() {
-  if (_index >= 0) ColliderRegistry::Instance().Remove(_index);
-}
+RopeCollider::~RopeCollider() { UnregisterAll(); }
 
 Collider* RopeCollider::SourceCollider() const { return Owner().GetComponent<Collider>(); }
 
+int RopeCollider::Index() const {
+  const Collider* first = SourceCollider();
+  for (const Entry& e : _entries) {
+    if (first != nullptr && e.collider.Get() == first) return e.id;
+  }
+  return -1;
+}
+
+int RopeCollider::IndexOf(Collider& collider) {
+  if (!IsLive() || &collider.Owner() != &Owner()) return -1;
+  for (const Entry& e : _entries) {
+    if (e.collider.Get() == &collider) return e.id;
+  }
+  // A collider added since this component was enabled; those that went free their ids.
+  std::erase_if(_entries, [](const Entry& e) {
+    if (e.collider) return false;
+    ColliderRegistry::Instance().Remove(e.id);
+    return true;
+  });
+  const int id = ColliderRegistry::Instance().Add(*this, collider);
+  if (id >= 0) _entries.push_back({Ref<Collider>(&collider), id});
+  return id;
+}
+
 void RopeCollider::OnEnable() {
-  Collider* collider = SourceCollider();
-  if (collider == nullptr) {
+  const std::vector<Collider*> colliders = Owner().GetComponents<Collider>();
+  if (colliders.empty()) {
     Log::Error("RopeCollider on '" + Name() + "': the object has no collider for the rope to touch");
     return;
   }
-  _index = ColliderRegistry::Instance().Add(*this, *collider);
+  for (Collider* c : colliders) IndexOf(*c);
 }
 
-void RopeCollider::OnDisable() {
-  if (_index >= 0) ColliderRegistry::Instance().Remove(_index);
-  _index = -1;
+void RopeCollider::OnDisable() { UnregisterAll(); }
+
+void RopeCollider::UnregisterAll() {
+  for (const Entry& e : _entries) ColliderRegistry::Instance().Remove(e.id);
+  _entries.clear();
 }
 
 }  // namespace airlift

@@ -24,7 +24,9 @@ void RopeTubeDrawer::SceneUnloading(Engine&, Scene& scene) {
 }
 
 void RopeTubeDrawer::SceneRopes::Draw(RenderFrame& frame, const DrawContext&) {
-  for (ParticleSolver* solver : ParticleSolver::InScene(_scene)) {
+  for (const Ref<ParticleSolver>& solverRef : ParticleSolver::InScene(_scene)) {
+    const ParticleSolver* solver = solverRef.Get();
+    if (solver == nullptr) continue;
     for (RopeActor* rope : solver->Owner().GetComponentsInChildren<RopeActor>()) {
       const RopeRenderer* renderer = rope->Owner().GetComponent<RopeRenderer>();
       if (!renderer || !renderer->IsLive() || !rope->IsLive()) continue;

@@ -84,8 +84,10 @@ Runtime::Runtime(RuntimeOptions options) {
   _inputPoller = std::make_unique<InputPoller>(*_engine, input ? *input : _script);
 
   // The order of the systems is the order of their hooks within each step of the frame:
-  // animation advances before tweens, so a tween started by an animation event runs this frame.
+  // animation advances before tweens, so a tween started by an animation event runs this frame;
+  // the ropes step (with the bodies, when coupled) before physics sends the step's callbacks.
   _engine->AddSystem(*_inputPoller);
+  _engine->AddSystem(_ropes);
   _engine->AddSystem(_physics);
   _engine->AddSystem(_ui);
   _engine->AddSystem(_animation);

@@ -11,6 +11,7 @@
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
 #include "engine/physics/physics_system.h"
+#include "engine/rope/rope_system.h"
 #include "engine/platform/preferences.h"
 #include "engine/platform/window.h"
 #include "engine/tween/tween_system.h"
@@ -46,7 +47,7 @@ inline constexpr const char* kGlesPreference = "graphics.gles";
 std::filesystem::path DefaultAssetsRoot();
 
 // The composition root: an Engine with every system plugged in, for the game, the tools and
-// the tests alike. In the frame's order: input, physics, UI events, animation, tweens, and,
+// the tests alike. In the frame's order: input, ropes, physics, UI events, animation, tweens, and,
 // in windowed runs, rendering into the window. Systems are declared before the engine so that
 // they outlive it; the renderer goes before the window that holds its GL context.
 class Runtime {
@@ -86,6 +87,7 @@ class Runtime {
   std::unique_ptr<Renderer> _renderer;
   std::unique_ptr<SdlInput> _sdlInput;
   std::unique_ptr<InputPoller> _inputPoller;
+  RopeSystem _ropes;
   PhysicsSystem _physics;
   UiSystem _ui;
   AnimationSystem _animation;

@@ -23,73 +23,16 @@
 #include "engine/rope/rope_blueprint.h"
 #include "engine/rope/rope_collider.h"
 #include "engine/rope/rope_cursor.h"
+#include "engine/rope/rope_system.h"
+#include "tests/engine/rope/rope_scene.h"
 
 namespace airlift {
 namespace {
 
-RopeControlPoint Point(glm::vec3 position, float mass, int phase = 1) {
-  RopeControlPoint p;
-  p.position = position;
-  p.mass = mass;
-  p.phase = phase;
-  return p;
-}
+using test::Blueprint;
+using test::Point;
+using test::RopeScene;
 
-std::shared_ptr<RopeBlueprint> Blueprint(glm::vec3 from, glm::vec3 to, float mass, float thickness = 0.05f,
-                                         float resolution = 0.5f) {
-  auto b = std::make_shared<RopeBlueprint>();
-  b->resolution = resolution;
-  b->thickness = thickness;
-  b->AddControlPoint(Point(from, mass));
-  b->AddControlPoint(Point(to, mass));
-  b->ClearDefaultPoints();
-  b->Generate();
-  return b;
-}
-
-// A headless engine with physics, one scene, a solver object and a rope under it.
-struct RopeScene {
-  PhysicsSystem physicsSystem;  // outlives the engine, which calls it until its end
-  Engine engine;
-  Scene* scene = nullptr;
-  ParticleSolver* solver = nullptr;
-  RopeActor* rope = nullptr;
-  SceneObject* ropeObject = nullptr;
-
-  explicit RopeScene(bool coupled = true) {
-    engine.AddSystem(physicsSystem);
-    scene = &engine.Scenes().CreateScene("rope");
-    scene->Service<Physics>().autoSimulation = !coupled;
-    SceneObject& updater = scene->CreateObject("updater");
-    updater.AddComponent<FixedStepUpdater>();
-    SceneObject& solverObject = scene->CreateObject("solver");
-    solver = &solverObject.AddComponent<ParticleSolver>();
-    ropeObject = &scene->CreateObject("rope", &solverObject);
-  }
-  void MakeRope(std::shared_ptr<RopeBlueprint> blueprint) {
-    rope = &ropeObject->AddComponent<RopeActor>();
-    rope->SetBlueprint(std::move(blueprint));
-  }
-  ParticleAttachment& Attach(int group, Transform& target, AttachmentType type) {
-    auto& a = ropeObject->AddComponent<ParticleAttachment>();
-    a.particleGroup = group;
-    a.SetTarget(&target);
-    a.type = type;
-    return a;
-  }
-  void Step(int frames) {
-    for (int i = 0; i < frames; ++i) engine.Frame(1.0 / 60.0);
-  }
-  float LargestStretch() const {
-    float largest = 0.0f;
-    for (int e = 0; e < rope->ElementCount(); ++e) {
-      const ParticleElement el = rope->Element(e);
-      const float length = glm::length(rope->ParticlePosition(el.second) - rope->ParticlePosition(el.first));
-      largest = std::max(largest, length / el.restLength - 1.0f);
-    }
-    return largest;
-  }
-};
 
 TEST(RopeBlueprint, TwoPointsGiveAGroupAtEachEndAndThePathLength) {
   const auto b = Blueprint({0, 0, 0}, {3, 4, 0}, 0.1f);
@@ -237,6 +180,62 @@ TEST(RopeActor, TearSplitsAndForcesMoveEveryParticle) {
   for (size_t i = 0; i < before.size(); ++i) {
     EXPECT_GT(s.rope->ParticlePosition(s.rope->Particles()[i]).z, before[i].z) << i;
   }
+}
+
+// Disabled, a rope leaves the simulation: it neither moves nor touches anything. Enabled
+// again, it goes on from where and how fast it was.
+TEST(RopeActor, ADisabledRopeStopsAndReportsNothingAndGoesOnWhenEnabled) {
+  RopeScene s;
+  s.solver->damping = 0.0f;
+  s.MakeRope(Blueprint({-1, 1.5f, 0}, {1, 1.5f, 0}, 0.1f));
+  SceneObject& box = s.scene->CreateObject("box");
+  box.AddComponent<BoxCollider>().size = {4, 1, 4};
+  box.AddComponent<RopeCollider>();
+  int contacts = 0;
+  s.solver->AddCollisionListener([&](ParticleSolver&, std::span<const ParticleContact> c) {
+    contacts += static_cast<int>(c.size());
+  });
+  s.Step(10);  // falling, 1.5 m above the box's top
+  ASSERT_EQ(contacts, 0);
+  std::vector<glm::vec3> positions, velocities;
+  for (int p : s.rope->Particles()) {
+    positions.push_back(s.rope->ParticlePosition(p));
+    velocities.push_back(s.solver->Simulation().Velocities()[p]);
+  }
+  ASSERT_LT(velocities.front().y, -1.0f);
+  s.rope->SetEnabled(false);
+  s.Step(90);  // time enough to fall onto the box
+  EXPECT_EQ(contacts, 0);
+  s.rope->SetEnabled(true);
+  ASSERT_EQ(static_cast<size_t>(s.rope->ParticleCount()), positions.size());
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const int p = s.rope->Particles()[i];
+    EXPECT_EQ(s.rope->ParticlePosition(p), positions[i]) << i;
+    EXPECT_EQ(s.solver->Simulation().Velocities()[p], velocities[i]) << i;
+  }
+  s.Step(60);
+  EXPECT_GT(contacts, 0);
+}
+
+// Rebuilding a rope, torn or not, gives its slots back: the simulation's particle and chain
+// counts stay as they were after the first build.
+TEST(RopeActor, RebuildingARopeAThousandTimesLeavesTheSlotCountsFlat) {
+  RopeScene s;
+  const auto shortRope = Blueprint({0, 0, 0}, {2, 0, 0}, 0.1f);
+  const auto longRope = Blueprint({0, 0, 0}, {4, 0, 0}, 0.1f);
+  auto cycle = [&](int i) {
+    s.rope->SetBlueprint(i % 2 == 0 ? longRope : shortRope);
+    ASSERT_TRUE(s.rope->Tear(1));
+    if (i % 10 == 0) s.Step(1);
+  };
+  s.MakeRope(longRope);
+  cycle(0);
+  cycle(1);
+  const ParticleSimulation& sim = s.solver->Simulation();
+  const int particles = sim.ParticleCount(), chains = sim.ChainCount();
+  for (int i = 2; i < 1000; ++i) cycle(i);
+  EXPECT_EQ(sim.ParticleCount(), particles);
+  EXPECT_EQ(sim.ChainCount(), chains);
 }
 
 std::vector<glm::vec3> RunSwing() {

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "engine/core/engine_system.h"
+#include "engine/core/ref.h"
+
+namespace airlift {
+
+class ParticleSolver;
+class Physics;
+
+// Steps the ropes in the physics phase of every fixed step (step 3 of the frame), after every
+// behaviour's FixedUpdate, over the solvers enabled when the phase began: a solver enabled
+// during the step (by a contact listener, say) joins in the next one, one disabled during
+// it stops reporting.
+//
+// With a live FixedStepUpdater in the scene, ropes and bodies step together (StepCoupled)
+// and the world is stepped here; PhysicsSystem, which must come after this system in the
+// engine's order, then only sends the callbacks. Without one, each solver steps on its own
+// when Physics::autoSimulation is on, before PhysicsSystem steps the world.
+class RopeSystem final : public EngineSystem {
+ public:
+  void PhysicsStep(Engine& engine, Scene& scene) override;
+
+  // One coupled fixed step of `dt`: for each of `substeps` substeps of h, every rope substep
+  // against the bodies' current poses (reaction impulses applied to the bodies), then the
+  // world advanced by h.
+  static void StepCoupled(std::span<const Ref<ParticleSolver>> solvers, Physics& physics, float dt, int substeps);
+
+ private:
+  std::vector<Ref<ParticleSolver>> _solvers;  // this step's, kept to allocate nothing per step
+};
+
+}  // namespace airlift
