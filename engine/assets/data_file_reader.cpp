@@ -5,6 +5,7 @@
 
 #include "engine/assets/asset_database.h"
 #include "engine/assets/instantiate.h"
+#include "engine/assets/object_path.h"
 #include "engine/assets/object_template.h"
 #include "engine/reflect/type_registry.h"
 
@@ -373,20 +374,11 @@ void DataFileReader::Resolve(const PendingReference& r) {
   if (_brokenIds.contains(id)) return;
   SceneObject* object = it->second.object;
   if (slash != std::string::npos) {
-    // Walk step by step, so that the message names the step that is missing.
-    std::string walked = id;
-    std::string_view rest = std::string_view(objectPath).substr(slash + 1);
-    while (!rest.empty()) {
-      const size_t next = rest.find('/');
-      const std::string step(rest.substr(0, next));
-      rest = next == std::string_view::npos ? std::string_view{} : rest.substr(next + 1);
-      SceneObject* child = step.empty() ? object : object->FindChild(step);
-      if (!child) {
-        ErrorAt(r.where, problem + "'" + walked + "' has no child '" + step + "'");
-        return;
-      }
-      object = child;
-      walked += "/" + step;
+    std::string missing;
+    object = WalkObjectPath(*object, id, std::string_view(objectPath).substr(slash + 1), missing);
+    if (!object) {
+      ErrorAt(r.where, problem + missing);
+      return;
     }
   }
 

@@ -7,6 +7,7 @@
 #include "engine/assets/asset_database.h"
 #include "engine/assets/data_file_reader.h"
 #include "engine/assets/json_text_edit.h"
+#include "engine/assets/object_path.h"
 #include "engine/assets/object_template.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
@@ -290,21 +291,8 @@ SceneObject* SceneWriter::FindObject(std::string_view path, std::string& error) 
     error = "no object has the id '" + id + "'";
     return nullptr;
   }
-  std::string walked = id;
-  std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-  while (!rest.empty()) {
-    const size_t next = rest.find('/');
-    const std::string step(rest.substr(0, next));
-    rest = next == std::string_view::npos ? std::string_view{} : rest.substr(next + 1);
-    SceneObject* child = step.empty() ? object : object->FindChild(step);
-    if (!child) {
-      error = "'" + walked + "' has no child '" + step + "'";
-      return nullptr;
-    }
-    object = child;
-    walked += "/" + step;
-  }
-  return object;
+  const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  return WalkObjectPath(*object, id, rest, error);
 }
 
 SceneWriter::Encoded SceneWriter::Encode(const Item& item) const {
