@@ -32,9 +32,11 @@ void RopeSystem::PhysicsStep(Engine& engine, Scene& scene) {
   const std::span<const Ref<ParticleSolver>> enabled = ParticleSolver::InScene(scene);
   _solvers.assign(enabled.begin(), enabled.end());
   const float dt = engine.GetTime().FixedDeltaTime();
-  if (const FixedStepUpdater* updater = FixedStepUpdater::InScene(scene)) {
-    StepCoupled(_solvers, scene.Service<Physics>(), dt, updater->substeps);
-  } else if (const Physics* physics = scene.FindService<Physics>(); physics == nullptr || physics->autoSimulation) {
+  Physics* physics = scene.FindService<Physics>();
+  const bool automatic = physics == nullptr || physics->autoSimulation;
+  if (const FixedStepUpdater* updater = FixedStepUpdater::InScene(scene); updater != nullptr && !automatic) {
+    StepCoupled(_solvers, *physics, dt, updater->substeps);
+  } else if (automatic) {
     for (const Ref<ParticleSolver>& s : _solvers) {
       if (ParticleSolver* solver = s.Get(); solver != nullptr && solver->IsLive()) solver->Step(dt);
     }

@@ -16,10 +16,11 @@ class Physics;
 // during the step (by a contact listener, say) joins in the next one, one disabled during
 // it stops reporting.
 //
-// With a live FixedStepUpdater in the scene, ropes and bodies step together (StepCoupled)
-// and the world is stepped here; PhysicsSystem, which must come after this system in the
-// engine's order, then only sends the callbacks. Without one, each solver steps on its own
-// when Physics::autoSimulation is on, before PhysicsSystem steps the world.
+// With Physics::autoSimulation off and a live FixedStepUpdater in the scene, ropes and bodies
+// step together (StepCoupled) and the world is stepped here; PhysicsSystem, which must come
+// after this system in the engine's order, then only sends the callbacks. With
+// autoSimulation on, each solver steps on its own, before PhysicsSystem steps the world.
+// With it off and no updater, whoever switched it off steps the world.
 class RopeSystem final : public EngineSystem {
  public:
   void PhysicsStep(Engine& engine, Scene& scene) override;

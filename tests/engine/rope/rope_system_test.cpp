@@ -162,9 +162,13 @@ TEST(RopeSystem, TheUpdaterSwitchesCoupledStepping) {
   physics.autoSimulation = true;
   s.Step(1);
   EXPECT_EQ(physics.StepCount(), updater->substeps + 1);
+  // With autoSimulation on, the updater waits: the world steps once per fixed step.
   updater->SetEnabled(true);
   s.Step(1);
-  EXPECT_EQ(physics.StepCount(), 2 * updater->substeps + 1);
+  EXPECT_EQ(physics.StepCount(), updater->substeps + 2);
+  physics.autoSimulation = false;
+  s.Step(1);
+  EXPECT_EQ(physics.StepCount(), 2 * updater->substeps + 2);
 }
 
 }  // namespace
