@@ -46,9 +46,13 @@ void MainMenuLevelChanger::ObtainLevelData(int32_t levelID, int32_t starsNumber)
 void MainMenuLevelChanger::Start() {
   if (background) _backgroundColor = background->color;
   FillStars(numberOfStars, airlift::Color{1.0f, 1.0f, 1.0f, 1.0f});
+  ReadScreenWidth();
+}
+
+void MainMenuLevelChanger::ReadScreenWidth() {
   const airlift::Engine* engine = GetEngine();
   const airlift::Screen* screen = engine ? engine->FindService<airlift::Screen>() : nullptr;
-  _screenWidth = screen ? static_cast<float>(screen->size.x) : 540.0f;
+  if (screen) _screenWidth = static_cast<float>(screen->size.x);
 }
 
 float MainMenuLevelChanger::CarouselFactor(float x, float screenWidth) {
@@ -59,6 +63,8 @@ float MainMenuLevelChanger::CarouselFactor(float x, float screenWidth) {
 }
 
 void MainMenuLevelChanger::FixedUpdate() {
+  // Read afresh: a window resized (or a phone turned) since the start moves the centre.
+  ReadScreenWidth();
   const float f = CarouselFactor(GetTransform().Position().x, _screenWidth);
   GetTransform().SetLocalScale(glm::vec3(f));
   if (background) background->color = Multiply(_backgroundColor, airlift::Color{1.0f, 1.0f, 1.0f, f});

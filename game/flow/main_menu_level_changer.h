@@ -51,7 +51,8 @@ class MainMenuLevelChanger final : public airlift::Behaviour {
   // The first `amount` star images (more than there are fills them all) become filled stars
   // of colour filledStarColor * `color`; the others keep their own look.
   void FillStars(int32_t amount, const airlift::Color& color);
+  void ReadScreenWidth();
 
-  float _screenWidth = 0.0f;
+  float _screenWidth = 0.0f;  // px
   airlift::Color _backgroundColor;  // the editor colour, before any tint
 };
