@@ -176,9 +176,11 @@ void View::OnGameOver(Signals::OnFinishGame obj) {
   // One level, one outcome: a second finish signal must not open a second panel over the first.
   if (_gameOver) return;
   _gameOver = true;
-  const int32_t stars = _winPanelStars >= 0 ? _winPanelStars : obj.stars;
   const bool won = obj.Finished;
-  StartRoutine(Utils::WaitForSeconds(GameOverDelay, [this, won, stars] {
+  const int32_t signalStars = obj.stars;
+  StartRoutine(Utils::WaitForSeconds(GameOverDelay, [this, won, signalStars] {
+    // Read now, not at the signal: the controller may hear the signal after the view does.
+    const int32_t stars = _winPanelStars >= 0 ? _winPanelStars : signalStars;
     StartRoutine(ShowPanel(gameplayPanel, ShowGameplayPanel, false));
     if (won) {
       StartRoutine(ShowPanel(winPanel, ShowWinPanel, true));
