@@ -98,6 +98,19 @@ bool GameController::ReturnLevelIsUnlocked(int32_t levelID) const {
   return ReadInt(LevelIsUnlockedKey(levelID), 0) != 0;
 }
 
+int32_t GameController::ActiveLevel() const {
+  airlift::Engine* engine = GetEngine();
+  if (!engine) return 0;
+  const airlift::SceneManager& scenes = engine->Scenes();
+  if (const int index = scenes.ActiveSceneIndex(); index >= 0) return index;
+  // A level opened from its file (a tool, --scene PATH) is still the level the build list
+  // gives that file, so that it reads and writes its own progress keys.
+  const airlift::Scene* scene = GetScene();
+  const auto& list = scenes.BuildList();
+  const auto it = scene ? std::find(list.begin(), list.end(), scene->Path()) : list.end();
+  return it == list.end() ? 0 : static_cast<int32_t>(it - list.begin());
+}
+
 // --- Start of the level -------------------------------------------------------------------
 
 void GameController::OnInit() {
@@ -107,7 +120,7 @@ void GameController::OnInit() {
     _signalBus->Sub<Signals::OnPlayLevel>(*this, &GameController::OnPlayGame);
     _signalBus->Sub<Signals::OnFinishGame>(*this, &GameController::OnFinishGame);
   }
-  _currentLevelID = engine ? engine->Scenes().ActiveSceneIndex() : 0;
+  _currentLevelID = ActiveLevel();
   UnlockLevel(_currentLevelID);
   const auto helicopters = FindByTypeName(*GetScene(), "Helicopter");
   _heli = helicopters.empty() ? airlift::Ref<airlift::Component>() : helicopters.front();
@@ -117,7 +130,7 @@ void GameController::OnStart() {
   if (!_view) _view = GetScene()->FindObjectOfType<View>();
   ChooseLevelConfig();
   if (_signalBus) {
-    _signalBus->Fire(Signals::OnLevelLoadSignal{GetEngine()->Scenes().ActiveSceneIndex(), Money()});
+    _signalBus->Fire(Signals::OnLevelLoadSignal{ActiveLevel(), Money()});
   }
   FindAllBots();
   SetupButtons();
@@ -170,7 +183,7 @@ void GameController::SetupButtons() {
 
 void GameController::InstantiateLevelButtonsOnMainPanel() {
   if (!_view) return;
-  const int32_t activeScene = GetEngine()->Scenes().ActiveSceneIndex();
+  const int32_t activeScene = ActiveLevel();
   if (_currentLevelID == 0) _currentLevelID = activeScene;
   const int32_t sceneCount = GetEngine()->Scenes().SceneCount();
   for (int32_t n = 1; n < sceneCount; ++n) {
@@ -186,7 +199,7 @@ void GameController::OnPlayButton() {
   // One Play per level: a second tap before the start panel has gone would report twice.
   if (_playPressed) return;
   _playPressed = true;
-  const int32_t level = GetEngine()->Scenes().ActiveSceneIndex();
+  const int32_t level = ActiveLevel();
   if (_analytics && _sceneProgression) {
     if (level > _sceneProgression->CurrentScene()) {
       _analytics->Restart(level);

@@ -133,6 +133,8 @@ class GameController final : public airlift::Behaviour, public Template::Scripts
   void UnlockLevel(int32_t levelID);
   bool ReturnLevelIsUnlocked(int32_t levelID) const;
 
+  // The active scene's build index: the level number.
+  int32_t ActiveLevel() const;
   void ChooseLevelConfig();
   void FindAllBots();
   void InstantiateLevelButtonsOnMainPanel();

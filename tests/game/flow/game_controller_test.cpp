@@ -35,6 +35,16 @@ TEST(GameControllerStart, FirstLaunchHasNoMoneyUnlocksLevelOneAndShowsOneButton)
   EXPECT_EQ(f.harness.Log().Count("GameController"), 0u) << "no complaint about the level's set-up";
 }
 
+TEST(GameControllerStart, ALevelOpenedFromItsFileIsTheLevelTheBuildListGivesIt) {
+  FlowFixture f;
+  f.harness.GetEngine().Scenes().SetBuildList({"scenes/demo.json", "scenes/sandbox.json", kLevelScene});
+  ASSERT_TRUE(f.harness.Load(std::string(kLevelScene)));
+  f.harness.Step();
+  EXPECT_EQ(f.Controller()->CurrentLevelID(), 2);
+  EXPECT_EQ(f.Prefs().GetInt("LevelIsUnlocked2", 0), 1);
+  EXPECT_EQ(f.Screens()->_levelCounter->text, "2");
+}
+
 TEST(GameControllerStart, TheStripHoldsEveryUnlockedLevelWithItsBestStars) {
   FlowFixture f(4);
   f.Prefs().SetInt("LevelIsUnlocked1", 1);

@@ -10,6 +10,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text_label.h"
+#include "framework/settings/ui_helper.h"
 #include "tests/game/flow/flow_fixture.h"
 
 namespace flow_test {
@@ -127,6 +128,25 @@ TEST(ViewPanels, PlaySwapsTheStartPanelsBooleanForTheGameplayOneAndFadesItIn) {
   EXPECT_FLOAT_EQ(alphas.back(), 1.0f);
   EXPECT_FALSE(f.Screens()->startPanel->ActiveSelf());
   EXPECT_TRUE(animator->IsInState("Gameplay"));
+}
+
+// Through the pointer, as a player taps: the faded overlay lets the tap reach Play, and during
+// play the middle of the screen is free for aiming.
+TEST(ViewPanels, ATapReachesPlayAndDuringPlayTheMiddleOfTheScreenIsNotUi) {
+  FlowFixture f;
+  f.Enter(1);
+  f.harness.Step(30);
+  auto* play = f.Screens()->playButton->Owner().GetComponent<airlift::RectTransform>();
+  f.harness.Tap(play->ScreenRect().Center());
+  f.harness.StepSeconds(0.2);
+  EXPECT_TRUE(f.Controller()->ReturnIfCanShoot());
+  f.harness.MoveTo({270, 480});
+  EXPECT_FALSE(Template::Scripts::Utils::UiHelper::IsOnUi(f.harness.ActiveScene()));
+  f.harness.MoveTo({270, 940});  // the level badge only shows the level
+  EXPECT_FALSE(Template::Scripts::Utils::UiHelper::IsOnUi(f.harness.ActiveScene()));
+  auto* restart = f.Screens()->gameplayRestartButton->Owner().GetComponent<airlift::RectTransform>();
+  f.harness.MoveTo(restart->ScreenRect().Center());
+  EXPECT_TRUE(Template::Scripts::Utils::UiHelper::IsOnUi(f.harness.ActiveScene()));
 }
 
 }  // namespace
