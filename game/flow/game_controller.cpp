@@ -163,7 +163,7 @@ void GameController::FindAllBots() { _totalBots = FindByTypeName(*GetScene(), "B
 
 void GameController::SetupButtons() {
   if (!_view) return;
-  auto wire = [this](const airlift::Ref<airlift::Button>& button, auto action) {
+  auto wire = [](const airlift::Ref<airlift::Button>& button, auto action) {
     if (button) button->AddListener(action);
   };
   airlift::Ref<GameController> self(this);
