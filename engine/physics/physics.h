@@ -87,18 +87,19 @@ class Physics final : public SceneService {
 
  private:
   void Sync();
+  // collider_sync.cpp
   void SyncColliders();
-  void SyncBodies();
-  void SyncJoints();
-  void RebuildBody(RigidBody& body);
-  void RebuildJoint(Joint& joint);
   void DetachCollider(Collider& collider);
   void AttachCollider(Collider& collider, RigidBody* body);
-  void DestroyConstraint(Joint& joint);
-  void Integrate(float dt);
-  void RecordContacts();
+  // body_sync.cpp
+  void SyncBodies();
+  void RebuildBody(RigidBody& body);
   void WritePoses();
   void SortBodiesByDepth();
+  // joint_builder.cpp
+  void SyncJoints();
+  void RebuildJoint(Joint& joint);
+  void DestroyConstraint(Joint& joint);
 
   Scene& _scene;
   PhysicsSettings _settings;
