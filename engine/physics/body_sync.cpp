@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/insertion_sort.h"
 #include "engine/core/transform.h"
+#include "engine/physics/chain_snapshot.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/mass_properties.h"
 #include "engine/physics/native.h"
@@ -16,37 +17,78 @@
 namespace airlift {
 namespace {
 
-int DepthOf(const SceneObject& o) {
-  int depth = 0;
-  for (const SceneObject* p = o.Parent(); p; p = p->Parent()) ++depth;
-  return depth;
+// Another live body above `o`: a move of that body carries this one.
+bool HasBodyAbove(const SceneObject& o) {
+  for (const SceneObject* s = o.Parent(); s; s = s->Parent()) {
+    for (const auto& c : s->Components()) {
+      auto* body = dynamic_cast<RigidBody*>(c.get());
+      if (body && body->IsLive() && PhysicsAccess::Native(*body).body) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
+void Physics::ClearCompound(RigidBody& b) {
+  BodyNative& n = *b._native;
+  if (n.inWorld) {
+    _world->world.removeRigidBody(n.body.get());
+    n.inWorld = false;
+  }
+  for (ColliderHandle h : n.children) {
+    if (Collider* c = _world->colliders.Get(h)) c->_native->childIndex = -1;
+  }
+  n.children.clear();
+  while (n.compound.getNumChildShapes() > 0) n.compound.removeChildShapeByIndex(n.compound.getNumChildShapes() - 1);
+  if (n.body) n.body->setCollisionShape(&n.empty);
+  n.direct = false;
+  n.dirty = true;
+}
+
+// The seen pose and the chain it was read from, taken together.
+void Physics::SeePose(RigidBody& b, bool checkNesting) {
+  BodyNative& n = *b._native;
+  const Transform& t = b.GetTransform();
+  n.seenPosition = t.Position();
+  n.seenRotation = t.Rotation();
+  n.seenValid = true;
+  TakeChain(b.Owner(), n.chain);
+  const int depth = static_cast<int>(n.chain.size()) - 1;
+  if (depth != n.depth) {
+    n.depth = depth;
+    _depthOrderDirty = true;
+  }
+  if (checkNesting) n.nested = depth > 0 && HasBodyAbove(b.Owner());
+}
+
 void Physics::RebuildBody(RigidBody& b) {
   BodyNative& n = *b._native;
   btRigidBody& rb = *n.body;
-  if (n.inWorld) {
-    _world->world.removeRigidBody(&rb);
-    n.inWorld = false;
+  ClearCompound(b);
+  // Children in registration order, whatever order they were attached in.
+  auto& colliders = _childScratch;
+  colliders.clear();
+  for (ColliderHandle h : n.members) {
+    Collider* c = _world->colliders.Get(h);
+    if (c && !c->_native->built.trigger && c->_native->attached) colliders.push_back(c);
   }
-  while (n.compound.getNumChildShapes() > 0) n.compound.removeChildShapeByIndex(n.compound.getNumChildShapes() - 1);
-  n.children.clear();
-  for (Collider* c : _colliders) {
-    if (c->_native->body == &b && !c->_native->built.trigger && c->_native->attached) {
-      c->_native->childIndex = static_cast<int>(n.children.size());
-      n.children.push_back(c);
-    }
+  std::sort(colliders.begin(), colliders.end(), [](const Collider* x, const Collider* y) { return x->Id() < y->Id(); });
+  auto& natives = _massScratch;
+  natives.clear();
+  for (Collider* c : colliders) {
+    c->_native->childIndex = static_cast<int>(n.children.size());
+    c->_native->layer = b.Owner().layer;
+    n.children.push_back(c->_native->handle);
+    natives.push_back(c->_native.get());
   }
-
   const float mass = std::max(b.mass, 1e-6f);
-  const MassProperties props = ComputeMassProperties(mass, n.children);
+  const MassProperties props = ComputeMassProperties(mass, natives);
   const btVector3 diagonal = props.inertia;
   n.principal = props.principal;
   const btTransform toPrincipal = n.principal.inverse();
-  for (Collider* c : n.children) {
-    const ColliderNative& cn = *c->_native;
+  for (const ColliderNative* child : natives) {
+    const ColliderNative& cn = *child;
     n.compound.addChildShape(toPrincipal * ToBt(cn.built.position, cn.built.rotation), cn.shape.get());
   }
   // One collider at the centre of mass: its own shape, without the compound. Convex pairs keep
@@ -58,7 +100,7 @@ void Physics::RebuildBody(RigidBody& b) {
     const bool identity = child.getOrigin().length2() < 1e-12f &&
                           std::abs(std::abs(child.getRotation().getW()) - 1.0f) < 1e-7f;
     if (identity) {
-      shape = n.children.front()->_native->shape.get();
+      shape = natives.front()->shape.get();
       n.direct = true;
     }
   }
@@ -81,10 +123,7 @@ void Physics::RebuildBody(RigidBody& b) {
     rb.forceActivationState(ACTIVE_TAG);
     rb.setDeactivationTime(0);
   }
-  const Transform& t = b.GetTransform();
-  n.seenPosition = t.Position();
-  n.seenRotation = t.Rotation();
-  n.seenValid = true;
+  SeePose(b, true);
   const btTransform pose = ToBt(n.seenPosition, n.seenRotation) * n.principal;
   rb.setWorldTransform(pose);
   rb.setInterpolationWorldTransform(pose);
@@ -108,21 +147,23 @@ void Physics::RebuildBody(RigidBody& b) {
 
 void Physics::SyncBodies() {
   const float fixedStep = _scene.GetEngine().GetTime().FixedDeltaTime();
-  for (RigidBody* b : _bodies) {
+  const auto& bodies = _world->bodies.Items();
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    RigidBody* b = bodies[i];
     BodyNative& n = *b->_native;
     if (b->mass != n.builtMass || b->isKinematic != n.builtKinematic || b->Owner().layer != n.builtLayer) n.dirty = true;
     if (n.dirty) {
       RebuildBody(*b);
       continue;
     }
-    const Transform& t = b->GetTransform();
-    const glm::vec3 p = t.Position();
-    const glm::quat q = t.Rotation();
-    if (n.seenValid && p == n.seenPosition && q == n.seenRotation) continue;
-    n.seenPosition = p;
-    n.seenRotation = q;
-    n.seenValid = true;
-    const btTransform pose = ToBt(p, q) * n.principal;
+    // Nothing on the way to the root moved: the pose is the one seen.
+    if (n.seenValid && ChainMatches(b->Owner(), n.chain, n.chain.size())) continue;
+    const glm::vec3 seenPosition = n.seenPosition;
+    const glm::quat seenRotation = n.seenRotation;
+    const bool seen = n.seenValid;
+    SeePose(*b, true);
+    if (seen && n.seenPosition == seenPosition && n.seenRotation == seenRotation) continue;
+    const btTransform pose = ToBt(n.seenPosition, n.seenRotation) * n.principal;
     if (b->isKinematic) {
       n.kinematicTarget = pose;
       n.kinematicRemaining = fixedStep;
@@ -136,34 +177,31 @@ void Physics::SyncBodies() {
 }
 
 void Physics::SortBodiesByDepth() {
-  bool changed = _depthOrderDirty;
-  for (RigidBody* b : _bodiesByDepth) {
-    const int depth = DepthOf(b->Owner());
-    if (depth != b->_native->depth) {
-      b->_native->depth = depth;
-      changed = true;
-    }
-  }
-  if (!changed) return;
+  if (!_depthOrderDirty) return;
+  const auto depthOf = [this](BodyHandle h) {
+    const RigidBody* b = _world->bodies.Get(h);
+    return b ? b->_native->depth : 0;
+  };
   InsertionSort(_bodiesByDepth.begin(), _bodiesByDepth.end(),
-                [](const RigidBody* a, const RigidBody* b) { return a->_native->depth < b->_native->depth; });
+                [&](BodyHandle a, BodyHandle b) { return depthOf(a) < depthOf(b); });
   _depthOrderDirty = false;
 }
 
 void Physics::WritePoses() {
-  for (RigidBody* b : _bodiesByDepth) {
+  for (BodyHandle h : _bodiesByDepth) {
+    RigidBody* b = _world->bodies.Get(h);
     BodyNative& n = *b->_native;
     if (!n.inWorld || b->isKinematic || !n.body->isActive()) continue;
     const btTransform pose = n.body->getWorldTransform() * n.principal.inverse();
     b->GetTransform().SetPositionAndRotation(ToGlm(pose.getOrigin()), ToGlm(pose.getRotation()));
   }
-  // Read back after all writes: a parent's write moves its children's world poses.
-  for (RigidBody* b : _bodiesByDepth) {
+  // Read back after all writes: a parent's write moves its children's world poses. Only the
+  // bodies written and those below another body can have moved.
+  for (BodyHandle h : _bodiesByDepth) {
+    RigidBody* b = _world->bodies.Get(h);
     BodyNative& n = *b->_native;
     if (!n.inWorld || b->isKinematic) continue;
-    const Transform& t = b->GetTransform();
-    n.seenPosition = t.Position();
-    n.seenRotation = t.Rotation();
+    if (n.body->isActive() || n.nested) SeePose(*b, false);
   }
 }
 

@@ -11,15 +11,16 @@ namespace {
 constexpr float kTouchDistance = 0.01f;
 }  // namespace
 
-void RecordContacts(btDispatcher& d, ContactTracker& contacts) {
+void RecordContacts(const Physics::World& world, ContactTracker& contacts) {
+  const btDispatcher& d = world.dispatcher;
   for (int i = 0; i < d.getNumManifolds(); ++i) {
-    btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+    const btPersistentManifold* m = const_cast<btDispatcher&>(d).getManifoldByIndexInternal(i);
     const int count = m->getNumContacts();
     for (int p = 0; p < count; ++p) {
       const btManifoldPoint& pt = m->getContactPoint(p);
       if (pt.getDistance() > kTouchDistance) continue;
-      Collider* c0 = ColliderOf(m->getBody0(), pt.m_index0);
-      Collider* c1 = ColliderOf(m->getBody1(), pt.m_index1);
+      Collider* c0 = world.ColliderOf(m->getBody0(), pt.m_index0);
+      Collider* c1 = world.ColliderOf(m->getBody1(), pt.m_index1);
       if (!c0 || !c1 || c0 == c1) continue;
       const bool trigger = PhysicsAccess::Native(*c0).built.trigger || PhysicsAccess::Native(*c1).built.trigger;
       ContactTracker::Record& r = contacts.Add(*c0, *c1, trigger);
@@ -35,8 +36,8 @@ void RecordContacts(btDispatcher& d, ContactTracker& contacts) {
       r.points[0] = cp;
       r.count = 1;
       r.impulseOnA = swapped ? -impulse0 : impulse0;
-      RigidBody* ba = PhysicsAccess::Native(*r.a).body;
-      RigidBody* bb = PhysicsAccess::Native(*r.b).body;
+      const RigidBody* ba = world.bodies.Get(PhysicsAccess::Native(*r.a).body);
+      const RigidBody* bb = world.bodies.Get(PhysicsAccess::Native(*r.b).body);
       r.relativeVelocity = (bb ? PhysicsAccess::Native(*bb).velocityBeforeStep : glm::vec3(0.0f)) -
                            (ba ? PhysicsAccess::Native(*ba).velocityBeforeStep : glm::vec3(0.0f));
     }

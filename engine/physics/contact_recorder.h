@@ -3,7 +3,7 @@
 // Reads the touching points of a world step into the contact tracker. Internal to the
 // physics library.
 
-#include <btBulletCollisionCommon.h>
+#include "engine/physics/physics.h"
 
 namespace airlift {
 
@@ -11,6 +11,6 @@ class ContactTracker;
 
 // One record per touching manifold point, with the impulses the solver applied and the
 // bodies' relative velocity before the step.
-void RecordContacts(btDispatcher& dispatcher, ContactTracker& contacts);
+void RecordContacts(const Physics::World& world, ContactTracker& contacts);
 
 }  // namespace airlift

@@ -20,9 +20,15 @@ void Physics::DestroyConstraint(Joint& j) {
     _world->world.removeConstraint(n.constraint.get());
     n.constraint.reset();
   }
-  if (n.builtBody && n.builtBody->_native->body) n.builtBody->_native->body->activate(true);
-  if (n.builtConnected && n.builtConnected->_native->body) n.builtConnected->_native->body->activate(true);
-  n.builtBody = nullptr;
+  // Both sides forget it; a side already gone reads as empty.
+  for (BodyHandle side : {n.builtBody, n.builtConnected}) {
+    RigidBody* b = _world->bodies.Get(side);
+    if (!b) continue;
+    std::erase(b->_native->joints, n.handle);
+    if (b->_native->body) b->_native->body->activate(true);
+  }
+  n.builtBody = {};
+  n.builtConnected = {};
 }
 
 void Physics::RebuildJoint(Joint& j) {
@@ -44,7 +50,8 @@ void Physics::RebuildJoint(Joint& j) {
   const glm::quat frameRot = glm::normalize(glm::quat_cast(glm::mat3(x, y, z)));
   const glm::vec3 anchorWorld = ownT.TransformPoint(j.anchor);
 
-  if (!n.connectionKnown || connected != n.builtConnected || j.autoConfigureConnectedAnchor != n.builtAutoConfigure) {
+  const BodyHandle connectedHandle = connected ? connected->_native->handle : BodyHandle{};
+  if (!n.connectionKnown || connectedHandle != n.lastConnected || j.autoConfigureConnectedAnchor != n.builtAutoConfigure) {
     if (connected) {
       const Transform& ct = connected->GetTransform();
       n.connectedRotation = glm::normalize(glm::inverse(ct.Rotation()) * frameRot);
@@ -54,6 +61,7 @@ void Physics::RebuildJoint(Joint& j) {
       if (j.autoConfigureConnectedAnchor) j.connectedAnchor = anchorWorld;
     }
     n.connectionKnown = true;
+    n.lastConnected = connectedHandle;
   }
   btTransform frameB;
   btRigidBody* rbB = &btTypedConstraint::getFixedBody();
@@ -91,8 +99,10 @@ void Physics::RebuildJoint(Joint& j) {
   if (connected) rbB->activate(true);
 
   n.builtSpec = layout;
-  n.builtBody = own;
-  n.builtConnected = connected;
+  n.builtBody = own->_native->handle;
+  n.builtConnected = connectedHandle;
+  own->_native->joints.push_back(n.handle);
+  if (connected) connected->_native->joints.push_back(n.handle);
   n.builtGeneration = own->_native->generation;
   n.builtConnectedGeneration = connected ? connected->_native->generation : 0;
   n.builtAnchor = j.anchor;
@@ -102,7 +112,9 @@ void Physics::RebuildJoint(Joint& j) {
 }
 
 void Physics::SyncJoints() {
-  for (Joint* j : _joints) {
+  const auto& joints = _world->joints.Items();
+  for (size_t i = 0; i < joints.size(); ++i) {
+    Joint* j = joints[i];
     JointNative& n = *j->_native;
     if (j->_broken) continue;
     RigidBody* own = j->Body();
@@ -116,7 +128,8 @@ void Physics::SyncJoints() {
     }
     RigidBody* connected = j->connectedBody.Get();
     if (connected && (connected == own || !connected->_physics || !connected->_native->inWorld)) connected = nullptr;
-    const bool same = n.constraint && n.builtBody == own && n.builtConnected == connected &&
+    const bool same = n.constraint && n.builtBody == own->_native->handle &&
+                      n.builtConnected == (connected ? connected->_native->handle : BodyHandle{}) &&
                       n.builtGeneration == own->_native->generation &&
                       n.builtConnectedGeneration == (connected ? connected->_native->generation : 0) &&
                       n.builtAnchor == j->anchor && n.builtConnectedAnchor == j->connectedAnchor &&

@@ -10,20 +10,20 @@
 
 namespace airlift {
 
-MassProperties ComputeMassProperties(float mass, const std::vector<Collider*>& children) {
+MassProperties ComputeMassProperties(float mass, const std::vector<const ColliderNative*>& children) {
   float totalVolume = 0.0f;
-  for (Collider* c : children) totalVolume += ShapeVolume(PhysicsAccess::Native(*c).built);
+  for (const ColliderNative* c : children) totalVolume += ShapeVolume(c->built);
   glm::vec3 com(0.0f);
   std::vector<float> shares(children.size());
   for (size_t i = 0; i < children.size(); ++i) {
-    const ColliderKey& k = PhysicsAccess::Native(*children[i]).built;
+    const ColliderKey& k = children[i]->built;
     shares[i] = totalVolume > 0.0f ? mass * ShapeVolume(k) / totalVolume : mass / static_cast<float>(children.size());
     com += shares[i] * k.position;
   }
   if (!children.empty()) com /= mass;
   glm::mat3 inertia(0.0f);
   for (size_t i = 0; i < children.size(); ++i) {
-    const ColliderNative& cn = PhysicsAccess::Native(*children[i]);
+    const ColliderNative& cn = *children[i];
     btVector3 local;
     cn.shape->calculateLocalInertia(shares[i], local);
     const glm::mat3 r = glm::mat3_cast(cn.built.rotation);

@@ -9,7 +9,7 @@
 
 namespace airlift {
 
-class Collider;
+struct ColliderNative;
 
 struct MassProperties {
   btTransform principal = btTransform::getIdentity();  // object frame -> centre-of-mass frame
@@ -19,6 +19,6 @@ struct MassProperties {
 // `mass` (kg, > 0) spread over the built colliders `children` by volume; centre of mass and
 // inertia tensor summed with the parallel axis theorem in the object's frame. With no
 // colliders: a unit cube's inertia at the object's origin.
-MassProperties ComputeMassProperties(float mass, const std::vector<Collider*>& children);
+MassProperties ComputeMassProperties(float mass, const std::vector<const ColliderNative*>& children);
 
 }  // namespace airlift

@@ -23,9 +23,9 @@ Physics::Physics(Scene& scene)
 Physics::~Physics() {
   // Components outlive nothing here: the scene destroys its objects before its services, and
   // each unregisters. Whatever is left (objects outside the scene) is detached now.
-  while (!_joints.empty()) Unregister(*_joints.back());
-  while (!_colliders.empty()) Unregister(*_colliders.back());
-  while (!_bodies.empty()) Unregister(*_bodies.back());
+  while (!_world->joints.Empty()) Unregister(*_world->joints.Items().back());
+  while (!_world->colliders.Empty()) Unregister(*_world->colliders.Items().back());
+  while (!_world->bodies.Empty()) Unregister(*_world->bodies.Items().back());
 }
 
 void Physics::SetSettings(const PhysicsSettings& settings) {
@@ -48,17 +48,19 @@ void Physics::Sync() {
 void Physics::Simulate(float dt) {
   if (!(dt > 0.0f)) return;
   Sync();
-  for (Joint* j : _joints) {
+  const auto& joints = _world->joints.Items();
+  for (Joint* j : joints) {
     if (j->_native->constraint && std::isfinite(j->breakForce)) {
       j->_native->constraint->setBreakingImpulseThreshold(std::max(0.0f, j->breakForce) * dt);
     }
   }
-  IntegrateBodies(_bodies, _settings.gravity, dt);
+  IntegrateBodies(_world->bodies.Items(), _settings.gravity, dt);
   // maxSubSteps 0: exactly one internal step of dt.
   _world->world.stepSimulation(dt, 0, dt);
-  RecordContacts(_world->dispatcher, *_contacts);
+  RecordContacts(*_world, *_contacts);
   WritePoses();
-  for (Joint* j : _joints) {
+  for (size_t i = 0; i < joints.size(); ++i) {
+    Joint* j = joints[i];
     if (j->_native->constraint && !j->_native->constraint->isEnabled()) {
       j->_broken = true;
       DestroyConstraint(*j);
@@ -72,7 +74,7 @@ void Physics::Simulate(float dt) {
 }
 
 void Physics::FinishFixedStep() {
-  for (RigidBody* b : _bodies) {
+  for (RigidBody* b : _world->bodies.Items()) {
     b->_native->force = glm::vec3(0.0f);
     b->_native->torque = glm::vec3(0.0f);
   }

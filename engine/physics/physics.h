@@ -7,12 +7,14 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/scene.h"
+#include "engine/physics/physics_handle.h"
 #include "engine/physics/physics_settings.h"
 
 namespace airlift {
 
 class Collider;
 class ContactTracker;
+struct ColliderNative;
 class Joint;
 class RigidBody;
 
@@ -86,14 +88,19 @@ class Physics final : public SceneService {
   struct World;
 
  private:
+  friend struct PhysicsAccess;
   void Sync();
   // collider_sync.cpp
   void SyncColliders();
+  void SyncCollider(Collider& collider);
   void DetachCollider(Collider& collider);
   void AttachCollider(Collider& collider, RigidBody* body);
+  void RefreshSurface(Collider& collider);
   // body_sync.cpp
   void SyncBodies();
   void RebuildBody(RigidBody& body);
+  void ClearCompound(RigidBody& body);
+  void SeePose(RigidBody& body, bool checkNesting);
   void WritePoses();
   void SortBodiesByDepth();
   // joint_builder.cpp
@@ -105,10 +112,9 @@ class Physics final : public SceneService {
   PhysicsSettings _settings;
   std::unique_ptr<World> _world;
   std::unique_ptr<ContactTracker> _contacts;
-  std::vector<RigidBody*> _bodies;        // registration order: the world's order
-  std::vector<RigidBody*> _bodiesByDepth; // parents before children, for writing poses
-  std::vector<Collider*> _colliders;
-  std::vector<Joint*> _joints;
+  std::vector<PhysicsHandle<RigidBody>> _bodiesByDepth;  // parents before children, for writing poses
+  std::vector<Collider*> _childScratch;                  // within RebuildBody only
+  std::vector<const ColliderNative*> _massScratch;       // within RebuildBody only
   uint64_t _nextId = 1;
   int64_t _stepCount = 0;
   bool _simulatedThisFixedStep = false;

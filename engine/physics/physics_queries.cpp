@@ -15,18 +15,20 @@ namespace {
 bool Accepts(const Collider* c, uint32_t layerMask, bool triggers) {
   if (!c || !c->IsLive()) return false;
   if (!triggers && c->isTrigger) return false;
-  const int layer = c->Owner().layer;
+  // The layer the pair filter tests too: its body's for a collider of a body.
+  const int layer = PhysicsAccess::Native(*c).layer;
   return layer < 0 || layer >= 32 || ((layerMask >> layer) & 1u);
 }
 
 struct RayCallback final : btCollisionWorld::RayResultCallback {
+  const Physics::World* world = nullptr;
   uint32_t mask = 0;
   bool triggers = true;
   Collider* collider = nullptr;
   btVector3 normal;
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-    Collider* c = ColliderOf(r.m_collisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
+    Collider* c = world->ColliderOf(r.m_collisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
     if (!Accepts(c, mask, triggers)) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
     m_collisionObject = r.m_collisionObject;
@@ -65,6 +67,7 @@ bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float
   const float reach = std::isfinite(maxDistance) ? maxDistance : 1e6f;
   const btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
   RayCallback cb;
+  cb.world = _world.get();
   cb.mask = layerMask;
   cb.triggers = hitTriggers;
   _world->world.rayTest(from, to, cb);
@@ -87,15 +90,15 @@ void Physics::QueryAabb(const glm::vec3& lower, const glm::vec3& upper, std::vec
   _world->broadphase.aabbTest(ToBt(lower), ToBt(upper), cb);
   for (const btCollisionObject* o : found) {
     if (KindOf(o) == NativeKind::Collider) {
-      auto* c = static_cast<Collider*>(o->getUserPointer());
+      Collider* c = _world->colliders.Get(HandleOf<Collider>(o));
       if (Accepts(c, layerMask, includeTriggers)) out.push_back(c);
       continue;
     }
-    if (KindOf(o) != NativeKind::Body) continue;
-    const auto* body = static_cast<const RigidBody*>(o->getUserPointer());
+    const RigidBody* body = _world->BodyOf(o);
+    if (!body) continue;
     const auto& compound = body->_native->compound;
     for (size_t i = 0; i < body->_native->children.size(); ++i) {
-      Collider* c = body->_native->children[i];
+      Collider* c = _world->colliders.Get(body->_native->children[i]);
       if (!Accepts(c, layerMask, includeTriggers)) continue;
       btVector3 lo, hi;
       compound.getChildShape(static_cast<int>(i))
@@ -115,6 +118,7 @@ void Physics::OverlapSphere(const glm::vec3& center, float radius, std::vector<C
   probe.setCollisionShape(&sphere);
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
   struct Callback final : btCollisionWorld::ContactResultCallback {
+    const World* world = nullptr;
     std::vector<Collider*>* out = nullptr;
     uint32_t mask = 0;
     bool triggers = true;
@@ -123,11 +127,13 @@ void Physics::OverlapSphere(const glm::vec3& center, float radius, std::vector<C
                              const btCollisionObjectWrapper* w1, int, int index1) override {
       if (cp.getDistance() > 0.0f) return 0;
       const bool probeFirst = w0->getCollisionObject() == probe;
-      Collider* c = probeFirst ? ColliderOf(w1->getCollisionObject(), index1) : ColliderOf(w0->getCollisionObject(), index0);
+      Collider* c = probeFirst ? world->ColliderOf(w1->getCollisionObject(), index1)
+                                : world->ColliderOf(w0->getCollisionObject(), index0);
       if (Accepts(c, mask, triggers) && std::find(out->begin(), out->end(), c) == out->end()) out->push_back(c);
       return 0;
     }
   } cb;
+  cb.world = _world.get();
   cb.out = &out;
   cb.mask = layerMask;
   cb.triggers = includeTriggers;

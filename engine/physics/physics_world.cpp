@@ -6,50 +6,64 @@ namespace airlift {
 namespace {
 
 struct Side {
-  RigidBody* body = nullptr;
+  const RigidBody* body = nullptr;
   bool dynamic = false;
   bool trigger = false;
   int layer = 0;
 };
 
-Side Describe(const btCollisionObject* o) {
+Side Describe(const Physics::World& w, const btCollisionObject* o) {
   Side s;
   if (KindOf(o) == NativeKind::Body) {
-    auto* body = static_cast<RigidBody*>(o->getUserPointer());
+    const RigidBody* body = w.BodyOf(o);
+    if (!body) return s;
     s.body = body;
     s.dynamic = !PhysicsAccess::Native(*body).builtKinematic;
     s.layer = PhysicsAccess::Native(*body).builtLayer;
   } else if (KindOf(o) == NativeKind::Collider) {
-    auto* c = static_cast<Collider*>(o->getUserPointer());
-    s.body = PhysicsAccess::Native(*c).body;
+    const Collider* c = w.colliders.Get(HandleOf<Collider>(o));
+    if (!c) return s;
+    const ColliderNative& n = PhysicsAccess::Native(*c);
+    s.body = w.bodies.Get(n.body);
     s.dynamic = s.body && !PhysicsAccess::Native(*s.body).builtKinematic;
-    s.trigger = PhysicsAccess::Native(*c).built.trigger;
-    s.layer = PhysicsAccess::Native(*c).built.layer;
+    s.trigger = n.built.trigger;
+    s.layer = n.layer;
   }
   return s;
 }
 
+// Bullet calls this for every contact point it makes, with the child shapes touching.
 bool ContactMaterial(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                      const btCollisionObjectWrapper* w1, int, int) {
-  const auto* c0 = static_cast<const Collider*>(w0->getCollisionShape()->getUserPointer());
-  const auto* c1 = static_cast<const Collider*>(w1->getCollisionShape()->getUserPointer());
-  const PhysicsMaterial* m0 = c0 ? c0->material.get() : nullptr;
-  const PhysicsMaterial* m1 = c1 ? c1->material.get() : nullptr;
-  cp.m_combinedFriction = PhysicsMaterial::CombinedFriction(m0, m1);
-  cp.m_combinedRestitution = PhysicsMaterial::CombinedBounciness(m0, m1);
+  const auto* c0 = static_cast<const ColliderNative*>(w0->getCollisionShape()->getUserPointer());
+  const auto* c1 = static_cast<const ColliderNative*>(w1->getCollisionShape()->getUserPointer());
+  const SurfaceKey none;
+  const SurfaceKey& s0 = c0 ? c0->surface : none;
+  const SurfaceKey& s1 = c1 ? c1->surface : none;
+  cp.m_combinedFriction = PhysicsMaterial::Combine(s0.friction, s0.frictionCombine, s1.friction, s1.frictionCombine);
+  cp.m_combinedRestitution =
+      PhysicsMaterial::Combine(s0.bounciness, s0.bounceCombine, s1.bounciness, s1.bounceCombine);
   return true;
 }
 
 }  // namespace
 
-Collider* ColliderOf(const btCollisionObject* o, int child) {
+RigidBody* Physics::World::BodyOf(const btCollisionObject* o) const {
+  return KindOf(o) == NativeKind::Body ? bodies.Get(HandleOf<RigidBody>(o)) : nullptr;
+}
+
+Collider* Physics::World::ColliderOf(const btCollisionObject* o, int child) const {
   switch (KindOf(o)) {
-    case NativeKind::Collider: return static_cast<Collider*>(o->getUserPointer());
+    case NativeKind::Collider: return colliders.Get(HandleOf<Collider>(o));
     case NativeKind::Body: {
-      const auto& children = PhysicsAccess::Native(*static_cast<RigidBody*>(o->getUserPointer())).children;
+      const RigidBody* body = BodyOf(o);
+      if (!body) return nullptr;
+      const auto& children = PhysicsAccess::Native(*body).children;
       if (children.empty()) return nullptr;
-      if (child >= 0 && static_cast<size_t>(child) < children.size()) return children[static_cast<size_t>(child)];
-      return children.front();
+      if (child >= 0 && static_cast<size_t>(child) < children.size()) {
+        return colliders.Get(children[static_cast<size_t>(child)]);
+      }
+      return colliders.Get(children.front());
     }
     case NativeKind::None: break;
   }
@@ -57,24 +71,23 @@ Collider* ColliderOf(const btCollisionObject* o, int child) {
 }
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
-  const Side a = Describe(static_cast<const btCollisionObject*>(p0->m_clientObject));
-  const Side b = Describe(static_cast<const btCollisionObject*>(p1->m_clientObject));
+  const Side a = Describe(*world, static_cast<const btCollisionObject*>(p0->m_clientObject));
+  const Side b = Describe(*world, static_cast<const btCollisionObject*>(p1->m_clientObject));
   if (a.body && a.body == b.body) return false;
-  if (!settings->Collides(a.layer, b.layer)) return false;
+  if (!world->settings.Collides(a.layer, b.layer)) return false;
   // Triggers need a body on one side; solid pairs a dynamic body.
   if (a.trigger || b.trigger) return a.body || b.body;
   return a.dynamic || b.dynamic;
 }
 
-Physics::World::World(const PhysicsSettings& settings) {
-  // Bullet calls this for every contact point it makes; it is stateless, so one process-wide
-  // hook serves every world.
+Physics::World::World(const PhysicsSettings& physicsSettings) : settings(physicsSettings) {
+  // Stateless (the surfaces are read from the shapes), so one process-wide hook serves every world.
   gContactAddedCallback = &ContactMaterial;
   // Gravity, forces and drag are integrated by IntegrateBodies(), so Bullet's own gravity is off.
   world.setGravity(btVector3(0, 0, 0));
   world.getDispatchInfo().m_deterministicOverlappingPairs = true;
   world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
-  filter.settings = &settings;
+  filter.world = this;
   world.getPairCache()->setOverlapFilterCallback(&filter);
 }
 

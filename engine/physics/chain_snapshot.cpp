@@ -1,0 +1,35 @@
+#include "engine/physics/chain_snapshot.h"
+
+#include "engine/core/transform.h"
+
+namespace airlift {
+
+void TakeChain(const SceneObject& o, std::vector<ChainLink>& chain) {
+  size_t count = 0;
+  for (const SceneObject* s = &o; s; s = s->Parent()) {
+    if (count == chain.size()) chain.emplace_back();
+    ChainLink& link = chain[count++];
+    const Transform& t = s->GetTransform();
+    // Ref wants a mutable target; it is only compared, never written through.
+    link.object.Reset(const_cast<SceneObject*>(s));
+    link.position = t.LocalPosition();
+    link.rotation = t.LocalRotation();
+    link.scale = t.LocalScale();
+  }
+  chain.resize(count);
+}
+
+bool ChainMatches(const SceneObject& o, const std::vector<ChainLink>& chain, size_t poseLinks) {
+  size_t i = 0;
+  for (const SceneObject* s = &o; s; s = s->Parent(), ++i) {
+    if (i == chain.size()) return false;
+    const ChainLink& link = chain[i];
+    if (!(link.object == s)) return false;
+    const Transform& t = s->GetTransform();
+    if (t.LocalScale() != link.scale) return false;
+    if (i < poseLinks && (t.LocalPosition() != link.position || t.LocalRotation() != link.rotation)) return false;
+  }
+  return i == chain.size();
+}
+
+}  // namespace airlift
