@@ -62,8 +62,19 @@ void BM_AddRemoveBody(benchmark::State& state) {
   }
 }
 
+// The same scene with nothing changed: what picking up changes costs when there are none,
+// paid by every step whether a body came or not.
+void BM_SyncUnchanged(benchmark::State& state) {
+  SleepingScene s(static_cast<int>(state.range(0)));
+  Physics& physics = s.scene->Service<Physics>();
+  RaycastHit hit;
+  const glm::vec3 far(0.0f, 100.0f, -50.0f);
+  for (auto _ : state) benchmark::DoNotOptimize(physics.Raycast(far, {0, 1, 0}, 1.0f, hit));
+}
+
 }  // namespace
 
 BENCHMARK(BM_AddRemoveBody)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SyncUnchanged)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
