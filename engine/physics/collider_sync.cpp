@@ -139,6 +139,19 @@ void Physics::SyncCollider(Collider& c) {
   // came or went.
   const bool same = n.chainValid && !n.resolve && c.isTrigger == n.built.trigger && (!body || body->IsLive()) &&
                     ChainMatches(owner, n.chain, solidChild ? n.poseLinks : n.chain.size());
+  if (same && n.attached && c.center == n.seenCenter && c.ShapeRotation() == n.seenShapeRotation &&
+      owner.layer == n.built.layer && static_cast<int>(c.Shape()) == n.built.shape) {
+    // Placed as built: only its size and surface can have changed.
+    const Collider::Dimensions d = c.ScaledDimensions(n.lossyScale);
+    if (d.halfExtents == n.built.halfExtents && d.radius == n.built.radius && d.halfHeight == n.built.halfHeight) {
+      const SurfaceKey surface = SurfaceOf(c);
+      if (surface != n.surface) {
+        n.surface = surface;
+        RefreshSurface(c);
+      }
+      return;
+    }
+  }
   if (!same) {
     size_t below = 0;
     body = BodyAbove(owner, below);

@@ -35,6 +35,16 @@ struct RaycastHit {
 // fixedDeltaTime. With it off, whoever owns the stepping calls Simulate(h) (for instance a
 // rope updater, several times per fixed step); the collision and trigger callbacks still
 // come once per fixed step, from every contact seen in the Simulate calls of that step.
+//
+// Layers: a collider that is part of a body (its compound) meets others and answers queries
+// on its body's layer (the layer of the body's object), since the body collides as one; a
+// static collider or a trigger uses its own object's layer. The pair filter and every
+// query's layerMask follow this one rule.
+//
+// Picking up changes costs a comparison per component when nothing changed: a component is
+// rebuilt only when its fields or the chain of objects above it changed, adding or removing
+// one touches only the colliders and joints it concerns, and a collider moving inside its
+// body is moved in place (the body keeps its contacts and its mass frame).
 class Physics final : public SceneService {
  public:
   static constexpr uint32_t kAllLayers = 0xffffffffu;
