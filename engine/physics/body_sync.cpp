@@ -145,6 +145,13 @@ void Physics::RebuildBody(RigidBody& b) {
   ++n.generation;
 }
 
+void Physics::CheckBodyChains() {
+  for (RigidBody* b : _world->bodies.Items()) {
+    BodyNative& n = *b->_native;
+    n.chainSame = n.seenValid && ChainMatches(b->Owner(), n.chain, n.chain.size());
+  }
+}
+
 void Physics::SyncBodies() {
   const float fixedStep = _scene.GetEngine().GetTime().FixedDeltaTime();
   const auto& bodies = _world->bodies.Items();
@@ -157,7 +164,7 @@ void Physics::SyncBodies() {
       continue;
     }
     // Nothing on the way to the root moved: the pose is the one seen.
-    if (n.seenValid && ChainMatches(b->Owner(), n.chain, n.chain.size())) continue;
+    if (n.chainSame) continue;
     const glm::vec3 seenPosition = n.seenPosition;
     const glm::quat seenRotation = n.seenRotation;
     const bool seen = n.seenValid;

@@ -11,7 +11,7 @@ void TakeChain(const SceneObject& o, std::vector<ChainLink>& chain) {
     ChainLink& link = chain[count++];
     const Transform& t = s->GetTransform();
     // Ref wants a mutable target; it is only compared, never written through.
-    link.object.Reset(const_cast<SceneObject*>(s));
+    if (!(link.object == s)) link.object.Reset(const_cast<SceneObject*>(s));
     link.position = t.LocalPosition();
     link.rotation = t.LocalRotation();
     link.scale = t.LocalScale();
@@ -30,6 +30,21 @@ bool ChainMatches(const SceneObject& o, const std::vector<ChainLink>& chain, siz
     if (i < poseLinks && (t.LocalPosition() != link.position || t.LocalRotation() != link.rotation)) return false;
   }
   return i == chain.size();
+}
+
+bool ChainMatchesUpTo(const SceneObject& o, const std::vector<ChainLink>& chain, size_t links, const SceneObject& top) {
+  if (links >= chain.size()) return false;
+  const SceneObject* s = &o;
+  for (size_t i = 0; i < links; ++i, s = s->Parent()) {
+    if (!s) return false;
+    const ChainLink& link = chain[i];
+    if (!(link.object == s)) return false;
+    const Transform& t = s->GetTransform();
+    if (t.LocalScale() != link.scale || t.LocalPosition() != link.position || t.LocalRotation() != link.rotation) {
+      return false;
+    }
+  }
+  return s == &top;
 }
 
 }  // namespace airlift

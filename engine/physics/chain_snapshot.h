@@ -16,5 +16,8 @@ void TakeChain(const SceneObject& o, std::vector<ChainLink>& chain);
 // True when the chain above and including `o` is the recorded one: the same objects with the
 // same scales, and the same local poses on the first `poseLinks` links.
 bool ChainMatches(const SceneObject& o, const std::vector<ChainLink>& chain, size_t poseLinks);
+// True when the first `links` links of the recorded chain match in full and lead to `top`:
+// the part of a collider's chain below its body, when the body vouches for the rest.
+bool ChainMatchesUpTo(const SceneObject& o, const std::vector<ChainLink>& chain, size_t links, const SceneObject& top);
 
 }  // namespace airlift

@@ -137,8 +137,11 @@ void Physics::SyncCollider(Collider& c) {
   // Everything placing or sizing it is as last built unless a link of its chain changed (the
   // pose of links below its body, or all of them when it stands on its own), or its body
   // came or went.
+  // A solid child whose body's own chain is unchanged only checks the links below the body.
+  const bool bodyVouches = solidChild && body->_native->chainSame;
   const bool same = n.chainValid && !n.resolve && c.isTrigger == n.built.trigger && (!body || body->IsLive()) &&
-                    ChainMatches(owner, n.chain, solidChild ? n.poseLinks : n.chain.size());
+                    (bodyVouches ? ChainMatchesUpTo(owner, n.chain, n.poseLinks, body->Owner())
+                                 : ChainMatches(owner, n.chain, solidChild ? n.poseLinks : n.chain.size()));
   if (same && n.attached && c.center == n.seenCenter && c.ShapeRotation() == n.seenShapeRotation &&
       owner.layer == n.built.layer && static_cast<int>(c.Shape()) == n.built.shape) {
     // Placed as built: only its size and surface can have changed.

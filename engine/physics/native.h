@@ -124,6 +124,7 @@ struct BodyNative {
   glm::quat seenRotation{1.0f, 0.0f, 0.0f, 0.0f};
   bool seenValid = false;
   std::vector<ChainLink> chain;  // what the seen pose was read from
+  bool chainSame = false;        // this sync found `chain` unchanged
   // Kinematic glide towards the Transform's pose over the rest of the fixed step.
   btTransform kinematicTarget = btTransform::getIdentity();
   float kinematicRemaining = 0.0f;  // s

@@ -39,6 +39,7 @@ void Physics::SetSettings(const PhysicsSettings& settings) {
 }
 
 void Physics::Sync() {
+  CheckBodyChains();
   SyncColliders();
   SyncBodies();
   SyncJoints();

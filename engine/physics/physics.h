@@ -107,6 +107,7 @@ class Physics final : public SceneService {
   void AttachCollider(Collider& collider, RigidBody* body);
   void RefreshSurface(Collider& collider);
   // body_sync.cpp
+  void CheckBodyChains();
   void SyncBodies();
   void RebuildBody(RigidBody& body);
   void ClearCompound(RigidBody& body);
