@@ -1,7 +1,9 @@
 // Adding and removing one box body in a scene of N boxes asleep on the ground. Each
 // iteration adds the object, lets the world pick it up (a ray, which syncs before it is
 // cast), destroys it and lets the world pick that up. The world is not stepped: the figure
-// is the registration and sync cost alone, which must not grow with N.
+// is the registration and sync cost alone. BM_SyncUnchanged is the part of it every sync
+// pays whether anything changed or not (a comparison per component); what adding and
+// removing itself costs is the difference, which must not grow with N.
 
 #include <benchmark/benchmark.h>
 
