@@ -6,6 +6,7 @@
 #include "engine/core/transform.h"
 #include "engine/physics/native.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/reflect/type_registry.h"
 
@@ -36,7 +37,7 @@ void Collider::OnDisable() {
 }
 
 RigidBody* Collider::AttachedRigidBody() const {
-  if (_native->attached) return _native->body;
+  if (_native->attached) return _physics ? PhysicsAccess::World(*_physics).bodies.Get(_native->body) : nullptr;
   // Not placed in the world yet: the body it will join.
   for (const SceneObject* o = &Owner(); o; o = o->Parent()) {
     if (auto* body = o->GetComponent<RigidBody>(); body && body->IsLive()) return body;

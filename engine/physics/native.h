@@ -11,8 +11,13 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/ref.h"
+#include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
+#include "engine/physics/physics_handle.h"
+#include "engine/physics/physics_material.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
 
 namespace airlift {
@@ -26,7 +31,8 @@ inline glm::vec3 ToGlm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z(
 inline glm::quat ToGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
 inline btTransform ToBt(const glm::vec3& p, const glm::quat& q) { return btTransform(ToBt(q), ToBt(p)); }
 
-// Tells the world's callbacks what a btCollisionObject stands for (its user index).
+// Tells the world's callbacks what a btCollisionObject stands for: its user index is the
+// kind, its second and third the handle's slot and generation.
 enum class NativeKind : int { None = 0, Collider = 1, Body = 2 };
 
 // Everything a collider's shape was built from; a difference means rebuilding it.
@@ -43,28 +49,72 @@ struct ColliderKey {
   bool operator==(const ColliderKey&) const = default;
 };
 
+// A collider's surface as its contacts last saw it.
+struct SurfaceKey {
+  float friction = PhysicsMaterial::kDefaultFriction;
+  float bounciness = PhysicsMaterial::kDefaultBounciness;
+  PhysicsMaterialCombine frictionCombine = PhysicsMaterialCombine::Average;
+  PhysicsMaterialCombine bounceCombine = PhysicsMaterialCombine::Average;
+  bool operator==(const SurfaceKey&) const = default;
+};
+
+// One object on the way from a collider's or body's object up to its root, as last seen:
+// when every link still matches, nothing above changed what the object's pose is built from.
+struct ChainLink {
+  Ref<SceneObject> object;
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 scale{1.0f};
+};
+
+using BodyHandle = PhysicsHandle<RigidBody>;
+using ColliderHandle = PhysicsHandle<Collider>;
+using JointHandle = PhysicsHandle<Joint>;
+
 struct ColliderNative {
+  ColliderHandle handle;
+  // The shape's user pointer is this native, which owns it: contacts read the surface here.
   std::unique_ptr<btCollisionShape> shape;
   // Its own collision object when static or a trigger; null when a child of a body's compound.
   std::unique_ptr<btCollisionObject> object;
-  RigidBody* body = nullptr;  // the body it moves with (compound child or trigger follower)
+  BodyHandle body;            // the body it moves with (compound child or trigger follower)
   int childIndex = -1;        // in the body's compound
   bool inWorld = false;
   bool attached = false;      // placed (in a compound or as its own object) per `built`
+  bool resolve = true;        // the body it belongs to must be looked up again
   ColliderKey built;
+  SurfaceKey surface;
+  // Layer the pair filter and the queries test: the body's for a compound child, else its own.
+  int layer = 0;
+  // What `built` was derived from: the chain (pose links only below the body), the world
+  // scale, and the pose of the collider's object in its body's frame.
+  std::vector<ChainLink> chain;
+  size_t poseLinks = 0;
+  glm::vec3 lossyScale{1.0f};
+  glm::vec3 bodyScale{1.0f};
+  glm::mat4 toBody{1.0f};
+  glm::quat toBodyRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  bool chainValid = false;
+  // Centre and shape rotation a static collider's or trigger's object was placed with.
+  glm::vec3 seenCenter{0.0f};
+  glm::quat seenShapeRotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 struct BodyNative {
+  BodyHandle handle;
   std::unique_ptr<btRigidBody> body;
   btCompoundShape compound{true, 4};
   btEmptyShape empty;
   btTransform principal = btTransform::getIdentity();  // object frame -> centre-of-mass frame
-  std::vector<Collider*> children;                     // by compound child index
+  std::vector<ColliderHandle> children;                // by compound child index
+  std::vector<ColliderHandle> members;                 // every collider attached to it, triggers too
+  std::vector<JointHandle> joints;                     // joints built on it, either side
   bool inWorld = false;
   bool direct = false;  // the single collider's shape is the body's shape
   bool dirty = true;
   uint32_t generation = 0;  // bumped whenever the centre-of-mass frame may have changed
   int depth = 0;
+  bool nested = false;  // another body is above it: a parent's move carries it
   // What the body was built with.
   float builtMass = -1.0f;
   bool builtKinematic = false;
@@ -73,6 +123,8 @@ struct BodyNative {
   glm::vec3 seenPosition{0.0f};
   glm::quat seenRotation{1.0f, 0.0f, 0.0f, 0.0f};
   bool seenValid = false;
+  std::vector<ChainLink> chain;  // what the seen pose was read from
+  bool chainSame = false;        // this sync found `chain` unchanged
   // Kinematic glide towards the Transform's pose over the rest of the fixed step.
   btTransform kinematicTarget = btTransform::getIdentity();
   float kinematicRemaining = 0.0f;  // s
@@ -83,17 +135,19 @@ struct BodyNative {
 };
 
 struct JointNative {
+  JointHandle handle;
   std::unique_ptr<btTypedConstraint> constraint;
   JointLayout builtSpec;
-  RigidBody* builtBody = nullptr;
-  RigidBody* builtConnected = nullptr;
+  BodyHandle builtBody;
+  BodyHandle builtConnected;
   uint32_t builtGeneration = 0;
   uint32_t builtConnectedGeneration = 0;
   glm::vec3 builtAnchor{0.0f};
   glm::vec3 builtConnectedAnchor{0.0f};
   bool builtAutoConfigure = true;
   bool builtCollision = false;
-  bool connectionKnown = false;  // connectedAnchor and connectedRotation are set for builtConnected
+  bool connectionKnown = false;  // connectedAnchor and connectedRotation are set for lastConnected
+  BodyHandle lastConnected;
   // Rotation of the joint frame in the connected object's frame (world when none), fixed when
   // the connection is made so that rebuilding keeps the original relative pose.
   glm::quat connectedRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -107,6 +161,8 @@ struct PhysicsAccess {
   static ColliderNative& Native(const Collider& c) { return *c._native; }
   static JointNative& Native(const Joint& j) { return *j._native; }
   static bool Registered(const RigidBody& b) { return b._physics != nullptr; }
+  static Physics* WorldOf(const Collider& c) { return c._physics; }
+  static Physics::World& World(Physics& p) { return *p._world; }
 };
 
 }  // namespace airlift

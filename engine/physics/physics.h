@@ -7,12 +7,14 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/scene.h"
+#include "engine/physics/physics_handle.h"
 #include "engine/physics/physics_settings.h"
 
 namespace airlift {
 
 class Collider;
 class ContactTracker;
+struct ColliderNative;
 class Joint;
 class RigidBody;
 
@@ -33,6 +35,16 @@ struct RaycastHit {
 // fixedDeltaTime. With it off, whoever owns the stepping calls Simulate(h) (for instance a
 // rope updater, several times per fixed step); the collision and trigger callbacks still
 // come once per fixed step, from every contact seen in the Simulate calls of that step.
+//
+// Layers: a collider that is part of a body (its compound) meets others and answers queries
+// on its body's layer (the layer of the body's object), since the body collides as one; a
+// static collider or a trigger uses its own object's layer. The pair filter and every
+// query's layerMask follow this one rule.
+//
+// Picking up changes costs a comparison per component when nothing changed: a component is
+// rebuilt only when its fields or the chain of objects above it changed, adding or removing
+// one touches only the colliders and joints it concerns, and a collider moving inside its
+// body is moved in place (the body keeps its contacts and its mass frame).
 class Physics final : public SceneService {
  public:
   static constexpr uint32_t kAllLayers = 0xffffffffu;
@@ -88,28 +100,34 @@ class Physics final : public SceneService {
   struct World;
 
  private:
+  friend struct PhysicsAccess;
   void Sync();
+  // collider_sync.cpp
   void SyncColliders();
-  void SyncBodies();
-  void SyncJoints();
-  void RebuildBody(RigidBody& body);
-  void RebuildJoint(Joint& joint);
+  void SyncCollider(Collider& collider);
   void DetachCollider(Collider& collider);
   void AttachCollider(Collider& collider, RigidBody* body);
-  void DestroyConstraint(Joint& joint);
-  void Integrate(float dt);
-  void RecordContacts();
+  void RefreshSurface(Collider& collider);
+  // body_sync.cpp
+  void CheckBodyChains();
+  void SyncBodies();
+  void RebuildBody(RigidBody& body);
+  void ClearCompound(RigidBody& body);
+  void SeePose(RigidBody& body, bool checkNesting);
   void WritePoses();
   void SortBodiesByDepth();
+  // joint_builder.cpp
+  void SyncJoints();
+  void RebuildJoint(Joint& joint);
+  void DestroyConstraint(Joint& joint);
 
   Scene& _scene;
   PhysicsSettings _settings;
   std::unique_ptr<World> _world;
   std::unique_ptr<ContactTracker> _contacts;
-  std::vector<RigidBody*> _bodies;        // registration order: the world's order
-  std::vector<RigidBody*> _bodiesByDepth; // parents before children, for writing poses
-  std::vector<Collider*> _colliders;
-  std::vector<Joint*> _joints;
+  std::vector<PhysicsHandle<RigidBody>> _bodiesByDepth;  // parents before children, for writing poses
+  std::vector<Collider*> _childScratch;                  // within RebuildBody only
+  std::vector<const ColliderNative*> _massScratch;       // within RebuildBody only
   uint64_t _nextId = 1;
   int64_t _stepCount = 0;
   bool _simulatedThisFixedStep = false;

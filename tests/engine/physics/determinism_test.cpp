@@ -26,10 +26,24 @@ using test::PhysicsScene;
 
 constexpr const char* kChildOutput = "AIRLIFT_PHYSICS_DETERMINISM_OUT";
 
+// Steps the world itself in substeps, as a rope updater does.
+class Substepper final : public Behaviour {
+ public:
+  void FixedUpdate() override {
+    Physics& physics = GetScene()->Service<Physics>();
+    const float h = GetEngine()->GetTime().FixedDeltaTime() / 8.0f;
+    for (int i = 0; i < 8; ++i) physics.Simulate(h);
+  }
+};
+
 // A busy scene: a tower of boxes hit by a ball, a chain of hinged capsules, loose spheres.
-// Returns the bytes of every pose after 600 steps.
-std::vector<unsigned char> RunScene() {
+// Returns the bytes of every pose after 600 fixed steps, stepped whole and in substeps.
+std::vector<unsigned char> RunScene(bool substeps) {
   PhysicsScene s;
+  if (substeps) {
+    s.World().autoSimulation = false;
+    s.Object("stepper", {}).AddComponent<Substepper>();
+  }
   s.Ground();
   for (int level = 0; level < 5; ++level) {
     for (int i = 0; i < 3; ++i) s.DynamicBox("brick", {i * 1.05f - 1.05f, 0.5f + level * 1.0f, 0});
@@ -61,6 +75,13 @@ std::vector<unsigned char> RunScene() {
     const auto* raw = reinterpret_cast<const unsigned char*>(values);
     bytes.insert(bytes.end(), raw, raw + sizeof(values));
   }
+  return bytes;
+}
+
+std::vector<unsigned char> RunScene() {
+  std::vector<unsigned char> bytes = RunScene(false);
+  const std::vector<unsigned char> stepped = RunScene(true);
+  bytes.insert(bytes.end(), stepped.begin(), stepped.end());
   return bytes;
 }
 

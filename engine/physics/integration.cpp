@@ -1,0 +1,53 @@
+#include "engine/physics/integration.h"
+
+#include <algorithm>
+
+#include "engine/physics/native.h"
+#include "engine/physics/rigid_body.h"
+
+namespace airlift {
+namespace {
+
+btTransform Blend(const btTransform& from, const btTransform& to, float alpha) {
+  btTransform out;
+  out.setOrigin(from.getOrigin().lerp(to.getOrigin(), alpha));
+  out.setRotation(from.getRotation().slerp(to.getRotation(), alpha));
+  return out;
+}
+
+}  // namespace
+
+void IntegrateBodies(const std::vector<RigidBody*>& bodies, const glm::vec3& g, float dt) {
+  for (RigidBody* b : bodies) {
+    BodyNative& n = PhysicsAccess::Native(*b);
+    btRigidBody& rb = *n.body;
+    if (!n.inWorld) continue;
+    if (b->isKinematic) {
+      if (n.kinematicRemaining > 0.0f) {
+        const float alpha = std::min(1.0f, dt / n.kinematicRemaining);
+        rb.setWorldTransform(alpha >= 1.0f ? n.kinematicTarget : Blend(rb.getWorldTransform(), n.kinematicTarget, alpha));
+        n.kinematicRemaining -= dt;
+      }
+      n.velocityBeforeStep = ToGlm(rb.getLinearVelocity());
+      continue;
+    }
+    const bool pushed = n.force != glm::vec3(0.0f) || n.torque != glm::vec3(0.0f);
+    if (pushed) rb.activate(true);
+    if (!rb.isActive()) {
+      n.velocityBeforeStep = glm::vec3(0.0f);
+      continue;
+    }
+    const float invMass = rb.getInvMass();
+    glm::vec3 v = ToGlm(rb.getLinearVelocity());
+    v += ((b->useGravity ? g : glm::vec3(0.0f)) + n.force * invMass) * dt;
+    v *= std::max(0.0f, 1.0f - b->drag * dt);
+    glm::vec3 w = ToGlm(rb.getAngularVelocity());
+    w += ToGlm(rb.getInvInertiaTensorWorld() * ToBt(n.torque)) * dt;
+    w *= std::max(0.0f, 1.0f - b->angularDrag * dt);
+    rb.setLinearVelocity(ToBt(v));
+    rb.setAngularVelocity(ToBt(w));
+    n.velocityBeforeStep = v;
+  }
+}
+
+}  // namespace airlift
