@@ -107,7 +107,6 @@ void Physics::RebuildBody(RigidBody& b) {
 }
 
 void Physics::SyncBodies() {
-  const float fixedStep = _scene.GetEngine().GetTime().FixedDeltaTime();
   for (RigidBody* b : _bodies) {
     BodyNative& n = *b->_native;
     if (b->mass != n.builtMass || b->isKinematic != n.builtKinematic || b->Owner().layer != n.builtLayer) n.dirty = true;
@@ -122,16 +121,13 @@ void Physics::SyncBodies() {
     n.seenPosition = p;
     n.seenRotation = q;
     n.seenValid = true;
+    // Written by code: a teleport, kinematic or not (RigidBody::MovePosition glides).
     const btTransform pose = ToBt(p, q) * n.principal;
-    if (b->isKinematic) {
-      n.kinematicTarget = pose;
-      n.kinematicRemaining = fixedStep;
-    } else {
-      n.body->setWorldTransform(pose);
-      n.body->setInterpolationWorldTransform(pose);
-      n.body->updateInertiaTensor();
-      n.body->activate(true);
-    }
+    n.kinematicRemaining = 0.0f;
+    n.body->setWorldTransform(pose);
+    n.body->setInterpolationWorldTransform(pose);
+    n.body->updateInertiaTensor();
+    n.body->activate(true);
   }
 }
 

@@ -9,8 +9,8 @@
 namespace airlift {
 namespace {
 const TypeRegistration<CharacterJoint> registration("CharacterJoint");
-// Swings stay below a right angle: the solver's Euler decomposition is singular there.
-constexpr float kMaxSwing = 89.0f;
+// A swing of a full half-turn leaves the swing direction undefined: stay just short of it.
+constexpr float kMaxSwing = 179.0f;
 }  // namespace
 
 void CharacterJoint::Describe(TypeBuilder<CharacterJoint>& t) {
@@ -24,12 +24,15 @@ void CharacterJoint::Describe(TypeBuilder<CharacterJoint>& t) {
 
 JointLayout CharacterJoint::Layout() const {
   JointLayout layout;
+  layout.kind = JointLayout::Kind::Cone;
   layout.primaryAxis = axis;
   layout.secondaryAxis = swingAxis;
-  const float swing1 = glm::radians(std::clamp(std::abs(swing1Limit), 0.0f, kMaxSwing));
-  const float swing2 = glm::radians(std::clamp(std::abs(swing2Limit), 0.0f, 180.0f));
-  layout.angularLower = {glm::radians(std::min(lowTwistLimit, highTwistLimit)), -swing1, -swing2};
-  layout.angularUpper = {glm::radians(std::max(lowTwistLimit, highTwistLimit)), swing1, swing2};
+  const float low = Clamped("lowTwistLimit", lowTwistLimit, -180.0f, 180.0f);
+  const float high = Clamped("highTwistLimit", highTwistLimit, -180.0f, 180.0f);
+  const float swing1 = Clamped("swing1Limit", swing1Limit, 0.0f, kMaxSwing);
+  const float swing2 = Clamped("swing2Limit", swing2Limit, 0.0f, kMaxSwing);
+  layout.angularLower = {glm::radians(std::min(low, high)), -glm::radians(swing1), -glm::radians(swing2)};
+  layout.angularUpper = {glm::radians(std::max(low, high)), glm::radians(swing1), glm::radians(swing2)};
   return layout;
 }
 

@@ -4,9 +4,10 @@
 
 namespace airlift {
 
-// A ball joint for limbs: twist about `axis` within [lowTwistLimit, highTwistLimit] and
-// swing within swing1Limit about `swingAxis` and swing2Limit about the third axis. Degrees;
-// swings are kept below 90.
+// A ball joint for limbs. Degrees. The own body twists about `axis` within
+// [lowTwistLimit, highTwistLimit] (each in [-180, 180]); `axis` swings within a cone whose
+// half-angle is swing1Limit when it tips about `swingAxis` and swing2Limit when it tips about
+// the third axis (axis x swingAxis), an ellipse in between. Swings are in [0, 180].
 class CharacterJoint final : public Joint {
  public:
   glm::vec3 swingAxis{0.0f, 1.0f, 0.0f};  // own object's local space

@@ -3,22 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/call_safely.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/physics/joint.h"
+#include "engine/physics/joint_break_receiver.h"
 #include "engine/physics/native.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 
 namespace airlift {
-
 void Physics::DestroyConstraint(Joint& j) {
   JointNative& n = *j._native;
   if (n.constraint) {
     _world->world.removeConstraint(n.constraint.get());
     n.constraint.reset();
+    n.hinge = nullptr;
   }
   if (n.builtBody && n.builtBody->_native->body) n.builtBody->_native->body->activate(true);
   if (n.builtConnected && n.builtConnected->_native->body) n.builtConnected->_native->body->activate(true);
@@ -68,14 +70,26 @@ void Physics::RebuildJoint(Joint& j) {
   btRigidBody& rbA = *own->_native->body;
   btTransform frameA = rbA.getWorldTransform().inverse() * ToBt(anchorWorld, frameRot);
 
-  const float step = _scene.GetEngine().GetTime().FixedDeltaTime();
+  n.hinge = nullptr;
   if (layout.kind == JointLayout::Kind::Hinge) {
     // Bullet turns hinges about the frame's z: turn the frame so that its z is our x.
     const btTransform turn(btQuaternion(btVector3(0, 1, 0), SIMD_HALF_PI));
     auto hinge = std::make_unique<btHingeConstraint>(rbA, *rbB, frameA * turn, frameB * turn, false);
     if (layout.useLimits) hinge->setLimit(layout.lowerAngle, layout.upperAngle);
-    if (layout.useMotor) hinge->enableAngularMotor(true, layout.motorVelocity, layout.motorTorque * step);
+    // The motor's impulse limit is set before every step from the step's length (DriveJoints).
+    if (layout.useMotor) hinge->enableAngularMotor(true, layout.motorVelocity, 0.0f);
+    n.hinge = hinge.get();
     n.constraint = std::move(hinge);
+  } else if (layout.kind == JointLayout::Kind::Cone) {
+    // Bullet's twist range is symmetric about the frame: turn the own side's frame about the
+    // twist axis to the middle of [lower, upper], so that +-half of it covers the range.
+    const float middle = 0.5f * (layout.angularLower.x + layout.angularUpper.x);
+    const float half = 0.5f * (layout.angularUpper.x - layout.angularLower.x);
+    const btTransform turn(btQuaternion(btVector3(1, 0, 0), -middle));
+    auto cone = std::make_unique<btConeTwistConstraint>(rbA, *rbB, frameA * turn, frameB);
+    // Bullet's first span turns about the frame's z, its second about y.
+    cone->setLimit(layout.angularUpper.z, layout.angularUpper.y, half);
+    n.constraint = std::move(cone);
   } else {
     auto dof = std::make_unique<btGeneric6DofSpring2Constraint>(rbA, *rbB, frameA, frameB, RO_XYZ);
     dof->setLinearLowerLimit(ToBt(layout.linearLower));
@@ -84,8 +98,10 @@ void Physics::RebuildJoint(Joint& j) {
     dof->setAngularUpperLimit(ToBt(layout.angularUpper));
     n.constraint = std::move(dof);
   }
+  n.anchorInA = frameA.getOrigin();
+  n.torqueAtAnchor = glm::vec3(0.0f);
   n.constraint->setJointFeedback(&n.feedback);
-  if (std::isfinite(j.breakForce)) n.constraint->setBreakingImpulseThreshold(std::max(0.0f, j.breakForce) * step);
+  n.feedback = btJointFeedback();
   _world->world.addConstraint(n.constraint.get(), !j.enableCollision);
   rbA.activate(true);
   if (connected) rbB->activate(true);
@@ -124,6 +140,77 @@ void Physics::SyncJoints() {
                       n.builtCollision == j->enableCollision && n.builtSpec == j->Layout();
     if (!same) RebuildJoint(*j);
   }
+}
+
+void Physics::DriveJoints(float dt) {
+  for (Joint* j : _joints) {
+    JointNative& n = *j->_native;
+    if (!n.hinge) continue;
+    const JointLayout& spec = n.builtSpec;
+    // Bullet limits the motor by an impulse per step: the torque times the step simulated.
+    if (spec.useMotor) n.hinge->setMaxMotorImpulse(std::max(0.0f, spec.motorTorque) * dt);
+    if (!spec.useSpring || (spec.springStiffness <= 0.0f && spec.springDamper <= 0.0f)) continue;
+    btRigidBody& a = n.hinge->getRigidBodyA();
+    btRigidBody& b = n.hinge->getRigidBodyB();
+    if (!a.isActive() && !b.isActive()) continue;
+    // The spring acts as a torque about the axis, integrated with the velocities (symplectic
+    // Euler: energy-keeping, so the period holds). Explicit integration is stable while
+    // omega dt < 2 with omega = sqrt(k / I); stiffness and damping are capped at omega dt = 1
+    // and c dt = I, I being the inertia the two bodies offer about the axis.
+    const btVector3 axis = a.getWorldTransform().getBasis() * n.hinge->getAFrame().getBasis().getColumn(2);
+    const btScalar invInertia = axis.dot(a.getInvInertiaTensorWorld() * axis) + axis.dot(b.getInvInertiaTensorWorld() * axis);
+    if (invInertia <= 0) continue;
+    const float inertia = 1.0f / static_cast<float>(invInertia);
+    const float k = std::min(spec.springStiffness, inertia / (dt * dt));
+    const float c = std::min(spec.springDamper, inertia / dt);
+    const float angle = static_cast<float>(n.hinge->getHingeAngle());
+    const float speed = static_cast<float>(axis.dot(a.getAngularVelocity() - b.getAngularVelocity())) * kHingeAngleSign;
+    const float torque = k * (spec.springTarget - angle) - c * speed;
+    const btVector3 impulse = axis * (torque * dt * kHingeAngleSign);
+    a.applyTorqueImpulse(impulse);
+    b.applyTorqueImpulse(-impulse);
+  }
+}
+
+void Physics::CheckJointBreaks() {
+  for (Joint* j : _joints) {
+    JointNative& n = *j->_native;
+    if (!n.constraint || j->_broken) continue;
+    // Bullet's feedback is the step's impulses over the step's length: forces, whatever the step.
+    // Its torque is about the body's centre of mass; the joint carries it about its anchor.
+    const btRigidBody& a = n.constraint->getRigidBodyA();
+    const glm::vec3 force = ToGlm(n.feedback.m_appliedForceBodyA);
+    const glm::vec3 lever = ToGlm(a.getWorldTransform().getBasis() * n.anchorInA);
+    n.torqueAtAnchor = ToGlm(n.feedback.m_appliedTorqueBodyA) - glm::cross(lever, force);
+    const float f = glm::length(force);
+    const float t = glm::length(n.torqueAtAnchor);
+    if (!(f > std::max(0.0f, j->breakForce)) && !(t > std::max(0.0f, j->breakTorque))) continue;
+    j->_broken = true;
+    n.forceAtBreak = f;
+    // The feedback stays readable for the receivers; the constraint stops acting now.
+    _world->world.removeConstraint(n.constraint.get());
+    n.constraint->getRigidBodyA().activate(true);
+    n.constraint->getRigidBodyB().activate(true);
+    _brokenJoints.emplace_back(j);
+  }
+}
+
+void Physics::SendJointBreaks() {
+  // By index: a receiver may break or destroy other joints.
+  for (size_t i = 0; i < _brokenJoints.size(); ++i) {
+    Joint* j = _brokenJoints[i].Get();
+    if (!j || j->IsDestroying()) continue;
+    const float force = j->_native->forceAtBreak;
+    SceneObject& owner = j->Owner();
+    for (size_t c = 0; c < owner.Components().size(); ++c) {
+      Component* component = owner.Components()[c].get();
+      auto* receiver = dynamic_cast<JointBreakReceiver*>(component);
+      if (!receiver || !component->IsLive() || component->IsDestroying()) continue;
+      CallSafely(*component, "OnJointBreak", [&] { receiver->OnJointBreak(force); });
+    }
+    Destroy(static_cast<Component*>(j));
+  }
+  _brokenJoints.clear();
 }
 
 }  // namespace airlift

@@ -73,14 +73,19 @@ struct BodyNative {
   glm::vec3 seenPosition{0.0f};
   glm::quat seenRotation{1.0f, 0.0f, 0.0f, 0.0f};
   bool seenValid = false;
-  // Kinematic glide towards the Transform's pose over the rest of the fixed step.
+  // Kinematic glide (MovePosition, MoveRotation) towards a pose over the rest of the fixed step.
   btTransform kinematicTarget = btTransform::getIdentity();
   float kinematicRemaining = 0.0f;  // s
   // Forces of this fixed step, world space: N and N m (accelerations are stored times mass).
   glm::vec3 force{0.0f};
   glm::vec3 torque{0.0f};
   glm::vec3 velocityBeforeStep{0.0f};
+  bool gravityIntegrated = false;  // useGravity as of the last step: switching it on wakes the body
 };
+
+// getHingeAngle() grows as the own body (Bullet's A) turns about the hinge axis against the
+// connected one, right-hand rule, when this is 1; it shrinks when it is -1.
+inline constexpr float kHingeAngleSign = 1.0f;
 
 struct JointNative {
   std::unique_ptr<btTypedConstraint> constraint;
@@ -99,6 +104,11 @@ struct JointNative {
   glm::quat connectedRotation{1.0f, 0.0f, 0.0f, 0.0f};
   bool warnedNoBody = false;
   btJointFeedback feedback;
+  // The constraint as a hinge when it is one (owned by `constraint`).
+  btHingeConstraint* hinge = nullptr;
+  btVector3 anchorInA{0, 0, 0};           // joint frame origin in the own body's centre-of-mass frame
+  glm::vec3 torqueAtAnchor{0.0f};         // N m, last step
+  float forceAtBreak = 0.0f;              // N, the load that broke it
 };
 
 // Reaches the Bullet-side state of the components from the library's own free functions.

@@ -48,23 +48,13 @@ void Physics::Sync() {
 void Physics::Simulate(float dt) {
   if (!(dt > 0.0f)) return;
   Sync();
-  for (Joint* j : _joints) {
-    if (j->_native->constraint && std::isfinite(j->breakForce)) {
-      j->_native->constraint->setBreakingImpulseThreshold(std::max(0.0f, j->breakForce) * dt);
-    }
-  }
   IntegrateBodies(_bodies, _settings.gravity, dt);
+  DriveJoints(dt);
   // maxSubSteps 0: exactly one internal step of dt.
   _world->world.stepSimulation(dt, 0, dt);
   RecordContacts(_world->dispatcher, *_contacts);
   WritePoses();
-  for (Joint* j : _joints) {
-    if (j->_native->constraint && !j->_native->constraint->isEnabled()) {
-      j->_broken = true;
-      DestroyConstraint(*j);
-      Destroy(static_cast<Component*>(j));
-    }
-  }
+  CheckJointBreaks();
   // Keep the broad phase current for queries made before the next step.
   _world->world.updateAabbs();
   ++_stepCount;
@@ -78,6 +68,7 @@ void Physics::FinishFixedStep() {
   }
   const bool stepped = _simulatedThisFixedStep;
   _simulatedThisFixedStep = false;
+  SendJointBreaks();
   _contacts->Dispatch(stepped);
 }
 

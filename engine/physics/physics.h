@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/ref.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics_settings.h"
 
@@ -100,6 +101,12 @@ class Physics final : public SceneService {
   void SyncJoints();
   void RebuildJoint(Joint& joint);
   void DestroyConstraint(Joint& joint);
+  // Motors and springs for a step of `dt`, before the world steps.
+  void DriveJoints(float dt);
+  // After the world stepped: reads the joints' loads and disables those over their limits.
+  void CheckJointBreaks();
+  // End of the fixed step: OnJointBreak to the receivers, then the broken joints are destroyed.
+  void SendJointBreaks();
 
   Scene& _scene;
   PhysicsSettings _settings;
@@ -109,6 +116,7 @@ class Physics final : public SceneService {
   std::vector<RigidBody*> _bodiesByDepth; // parents before children, for writing poses
   std::vector<Collider*> _colliders;
   std::vector<Joint*> _joints;
+  std::vector<Ref<Joint>> _brokenJoints;  // broken in this fixed step, not yet reported
   uint64_t _nextId = 1;
   int64_t _stepCount = 0;
   bool _simulatedThisFixedStep = false;

@@ -113,7 +113,7 @@ TEST(JointTest, ChangingConnectedBodyAtRunTimeFollowsTheNewBody) {
   s.Frames(10);
   joint.connectedBody = &carrierBody;
   for (int i = 1; i <= 60; ++i) {
-    carrier.GetTransform().SetPosition({3 + 0.02f * i, 5, 0});
+    carrierBody.MovePosition({3 + 0.02f * i, 5, 0});
     s.Frames(1);
   }
   // The load keeps its offset to the carrier: 1.5 m below it.
