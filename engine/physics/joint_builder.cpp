@@ -15,6 +15,13 @@
 #include "engine/physics/rigid_body.h"
 
 namespace airlift {
+namespace {
+// Bullet's defaults for a hinge limit: acts fully from 90 % of the way into it, corrects 30 %
+// of a violation per step.
+constexpr float kHingeLimitSoftness = 0.9f;
+constexpr float kHingeLimitBias = 0.3f;
+}  // namespace
+
 void Physics::DestroyConstraint(Joint& j) {
   JointNative& n = *j._native;
   if (n.constraint) {
@@ -75,7 +82,12 @@ void Physics::RebuildJoint(Joint& j) {
     // Bullet turns hinges about the frame's z: turn the frame so that its z is our x.
     const btTransform turn(btQuaternion(btVector3(0, 1, 0), SIMD_HALF_PI));
     auto hinge = std::make_unique<btHingeConstraint>(rbA, *rbB, frameA * turn, frameB * turn, false);
-    if (layout.useLimits) hinge->setLimit(layout.lowerAngle, layout.upperAngle);
+    if (layout.useLimits) {
+      // Bullet's hinge turns its relaxation factor into a rebound of that share of the speed,
+      // scaled by the bias factor as its position errors are.
+      hinge->setLimit(layout.lowerAngle, layout.upperAngle, kHingeLimitSoftness, kHingeLimitBias,
+                      layout.limitBounciness / kHingeLimitBias);
+    }
     // The motor's impulse limit is set before every step from the step's length (DriveJoints).
     if (layout.useMotor) hinge->enableAngularMotor(true, layout.motorVelocity, 0.0f);
     n.hinge = hinge.get();

@@ -177,7 +177,8 @@ TEST(JointTest, CharacterJointSwingStaysWithinItsLimit) {
     largest = std::max(largest, glm::degrees(std::acos(std::clamp(-down.y, -1.0f, 1.0f))));
   }
   EXPECT_GT(largest, 15.0f);
-  EXPECT_LT(largest, 24.0f);
+  // A limit acts from the step in which it is passed: at 12 rad/s up to 11 degrees of give.
+  EXPECT_LT(largest, 26.0f);
 }
 
 TEST(JointTest, BreakForceBreaksAndRemovesTheJoint) {
