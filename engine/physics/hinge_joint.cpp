@@ -1,52 +1,15 @@
 #include "engine/physics/hinge_joint.h"
 
 #include <algorithm>
-#include <initializer_list>
-#include <string>
-#include <variant>
+#include <limits>
 
 #include <glm/gtc/constants.hpp>
 
+#include "engine/physics/joint_settings_codec.h"
 #include "engine/physics/native.h"
 #include "engine/reflect/type_registry.h"
 
 namespace airlift {
-namespace {
-
-// The hinge's settings are small objects of named numbers and switches:
-// "limits": {"min": -30, "max": 30, "bounciness": 0.2}.
-struct Member {
-  const char* name;
-  std::variant<float*, bool*> field;
-};
-
-bool ReadMembers(const nlohmann::json& v, FieldReader& r, std::initializer_list<Member> members) {
-  std::string names;
-  for (const Member& m : members) names += std::string(names.empty() ? "" : ", ") + m.name;
-  if (!v.is_object()) {
-    r.Error("expected an object with " + names + ", found " + JsonTypeName(v));
-    return false;
-  }
-  bool ok = true;
-  for (const auto& [key, value] : v.items()) {
-    FieldPath at(r, key);
-    const Member* found = nullptr;
-    for (const Member& m : members) {
-      if (key == m.name) found = &m;
-    }
-    if (!found) {
-      r.Error("unknown field (expected " + names + ")");
-      ok = false;
-    } else if (float* const* f = std::get_if<float*>(&found->field)) {
-      ok = FieldCodec<float>::Read(value, **f, r) && ok;
-    } else {
-      ok = FieldCodec<bool>::Read(value, *std::get<bool*>(found->field), r) && ok;
-    }
-  }
-  return ok;
-}
-
-}  // namespace
 
 template <>
 struct FieldCodec<JointLimits> {

@@ -45,6 +45,10 @@ struct JointLayout {
   float springDamper = 0.0f;     // N m s / rad
   float springTarget = 0.0f;     // rad
   float limitBounciness = 0.0f;  // 0..1, share of the speed kept when a limit is hit
+  // Cone: a limit with a spring is soft, pulled back by spring and damper once passed
+  // (N m / rad, N m s / rad); without one it is hard.
+  float twistLimitSpring = 0.0f, twistLimitDamper = 0.0f;
+  float swingLimitSpring = 0.0f, swingLimitDamper = 0.0f;
 
   bool operator==(const JointLayout&) const = default;
 };

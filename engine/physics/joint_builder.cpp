@@ -28,6 +28,7 @@ void Physics::DestroyConstraint(Joint& j) {
     _world->world.removeConstraint(n.constraint.get());
     n.constraint.reset();
     n.hinge = nullptr;
+    n.cone = nullptr;
   }
   if (n.builtBody && n.builtBody->_native->body) n.builtBody->_native->body->activate(true);
   if (n.builtConnected && n.builtConnected->_native->body) n.builtConnected->_native->body->activate(true);
@@ -78,6 +79,7 @@ void Physics::RebuildJoint(Joint& j) {
   btTransform frameA = rbA.getWorldTransform().inverse() * ToBt(anchorWorld, frameRot);
 
   n.hinge = nullptr;
+  n.cone = nullptr;
   if (layout.kind == JointLayout::Kind::Hinge) {
     // Bullet turns hinges about the frame's z: turn the frame so that its z is our x.
     const btTransform turn(btQuaternion(btVector3(0, 1, 0), SIMD_HALF_PI));
@@ -99,8 +101,13 @@ void Physics::RebuildJoint(Joint& j) {
     const float half = 0.5f * (layout.angularUpper.x - layout.angularLower.x);
     const btTransform turn(btQuaternion(btVector3(1, 0, 0), -middle));
     auto cone = std::make_unique<btConeTwistConstraint>(rbA, *rbB, frameA * turn, frameB);
-    // Bullet's first span turns about the frame's z, its second about y.
-    cone->setLimit(layout.angularUpper.z, layout.angularUpper.y, half);
+    // Bullet's first span turns about the frame's z, its second about y. A soft limit is left
+    // to DriveJoints: Bullet's is opened to a half-turn.
+    const bool softSwing = layout.swingLimitSpring > 0.0f;
+    const bool softTwist = layout.twistLimitSpring > 0.0f;
+    cone->setLimit(softSwing ? SIMD_PI : layout.angularUpper.z, softSwing ? SIMD_PI : layout.angularUpper.y,
+                   softTwist ? SIMD_PI : half);
+    n.cone = cone.get();
     n.constraint = std::move(cone);
   } else {
     auto dof = std::make_unique<btGeneric6DofSpring2Constraint>(rbA, *rbB, frameA, frameB, RO_XYZ);
@@ -154,33 +161,95 @@ void Physics::SyncJoints() {
   }
 }
 
+namespace {
+
+// Inertia the two bodies offer together about a world axis (kg m^2), or 0 when neither turns.
+float InertiaAbout(const btRigidBody& a, const btRigidBody& b, const btVector3& axis) {
+  const btScalar inverse = axis.dot(a.getInvInertiaTensorWorld() * axis) + axis.dot(b.getInvInertiaTensorWorld() * axis);
+  return inverse > 0 ? 1.0f / static_cast<float>(inverse) : 0.0f;
+}
+
+// A spring and damper acting as a torque about `axis` (world, unit) on a, and the opposite on b,
+// for a step of dt: torque = k (target - angle) - c speed. Integrated with the velocities
+// (symplectic Euler: energy-keeping, so periods hold), which is stable while omega dt < 2 with
+// omega = sqrt(k / I); stiffness and damping are capped at omega dt = 1 and c dt = I.
+void SpringTorque(btRigidBody& a, btRigidBody& b, const btVector3& axis, float k, float c, float offset, float speed,
+                  float dt) {
+  const float inertia = InertiaAbout(a, b, axis);
+  if (inertia <= 0.0f) return;
+  k = std::min(k, inertia / (dt * dt));
+  c = std::min(c, inertia / dt);
+  const btVector3 impulse = axis * ((-k * offset - c * speed) * dt);
+  a.applyTorqueImpulse(impulse);
+  b.applyTorqueImpulse(-impulse);
+}
+
+// Angular speed of a against b about a world axis.
+float RelativeSpeed(const btRigidBody& a, const btRigidBody& b, const btVector3& axis) {
+  return static_cast<float>(axis.dot(a.getAngularVelocity() - b.getAngularVelocity()));
+}
+
+// The soft limits of a cone: the relative rotation split into a twist about the frame's x
+// and a swing of x away from the connected side's x.
+void SoftConeLimits(btConeTwistConstraint& cone, const JointLayout& spec, float dt) {
+  btTypedConstraint& base = cone;  // the cone's own accessors are const only
+  btRigidBody& a = base.getRigidBodyA();
+  btRigidBody& b = base.getRigidBodyB();
+  if (!a.isActive() && !b.isActive()) return;
+  const btTransform frameA = a.getWorldTransform() * cone.getAFrame();
+  const btTransform frameB = b.getWorldTransform() * cone.getBFrame();
+  // Own frame relative to the connected one: q = swing * twist, twist about x.
+  const btQuaternion q = frameB.getRotation().inverse() * frameA.getRotation();
+  const btScalar twistNorm = btSqrt(q.w() * q.w() + q.x() * q.x());
+  const btQuaternion twist = twistNorm > 1e-9f ? btQuaternion(q.x() / twistNorm, 0, 0, q.w() / twistNorm) : btQuaternion::getIdentity();
+  if (spec.twistLimitSpring > 0.0f) {
+    const float angle = static_cast<float>(2 * btAtan2(twist.x(), twist.w()));
+    const float half = 0.5f * (spec.angularUpper.x - spec.angularLower.x);
+    const float beyond = std::abs(angle) - half;
+    if (beyond > 0.0f) {
+      const btVector3 axis = frameA.getBasis().getColumn(0);
+      const float sign = angle > 0 ? 1.0f : -1.0f;
+      SpringTorque(a, b, axis * sign, spec.twistLimitSpring, spec.twistLimitDamper, beyond, RelativeSpeed(a, b, axis * sign), dt);
+    }
+  }
+  if (spec.swingLimitSpring > 0.0f) {
+    const btQuaternion swing = q * twist.inverse();
+    const btVector3 along(0, swing.y(), swing.z());  // sin(angle / 2) times the swing axis, connected frame
+    const btScalar s = along.length();
+    if (s > 1e-6f) {
+      const float angle = static_cast<float>(2 * btAtan2(s, btFabs(swing.w())));
+      const btVector3 unit = along / s * (swing.w() < 0 ? -1 : 1);
+      // The limit for this direction, on the ellipse with half-axes about y and about z.
+      const float ey = static_cast<float>(unit.y()) / std::max(spec.angularUpper.y, 1e-4f);
+      const float ez = static_cast<float>(unit.z()) / std::max(spec.angularUpper.z, 1e-4f);
+      const float limit = 1.0f / std::sqrt(ey * ey + ez * ez);
+      const float beyond = angle - limit;
+      if (beyond > 0.0f) {
+        const btVector3 axis = frameB.getBasis() * unit;
+        SpringTorque(a, b, axis, spec.swingLimitSpring, spec.swingLimitDamper, beyond, RelativeSpeed(a, b, axis), dt);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void Physics::DriveJoints(float dt) {
   for (Joint* j : _joints) {
     JointNative& n = *j->_native;
-    if (!n.hinge) continue;
     const JointLayout& spec = n.builtSpec;
+    if (n.cone) SoftConeLimits(*n.cone, spec, dt);
+    if (!n.hinge) continue;
     // Bullet limits the motor by an impulse per step: the torque times the step simulated.
     if (spec.useMotor) n.hinge->setMaxMotorImpulse(std::max(0.0f, spec.motorTorque) * dt);
     if (!spec.useSpring || (spec.springStiffness <= 0.0f && spec.springDamper <= 0.0f)) continue;
     btRigidBody& a = n.hinge->getRigidBodyA();
     btRigidBody& b = n.hinge->getRigidBodyB();
     if (!a.isActive() && !b.isActive()) continue;
-    // The spring acts as a torque about the axis, integrated with the velocities (symplectic
-    // Euler: energy-keeping, so the period holds). Explicit integration is stable while
-    // omega dt < 2 with omega = sqrt(k / I); stiffness and damping are capped at omega dt = 1
-    // and c dt = I, I being the inertia the two bodies offer about the axis.
-    const btVector3 axis = a.getWorldTransform().getBasis() * n.hinge->getAFrame().getBasis().getColumn(2);
-    const btScalar invInertia = axis.dot(a.getInvInertiaTensorWorld() * axis) + axis.dot(b.getInvInertiaTensorWorld() * axis);
-    if (invInertia <= 0) continue;
-    const float inertia = 1.0f / static_cast<float>(invInertia);
-    const float k = std::min(spec.springStiffness, inertia / (dt * dt));
-    const float c = std::min(spec.springDamper, inertia / dt);
+    // In the hinge angle's own sense: it grows with the own body's turn about the axis.
+    const btVector3 axis = a.getWorldTransform().getBasis() * n.hinge->getAFrame().getBasis().getColumn(2) * kHingeAngleSign;
     const float angle = static_cast<float>(n.hinge->getHingeAngle());
-    const float speed = static_cast<float>(axis.dot(a.getAngularVelocity() - b.getAngularVelocity())) * kHingeAngleSign;
-    const float torque = k * (spec.springTarget - angle) - c * speed;
-    const btVector3 impulse = axis * (torque * dt * kHingeAngleSign);
-    a.applyTorqueImpulse(impulse);
-    b.applyTorqueImpulse(-impulse);
+    SpringTorque(a, b, axis, spec.springStiffness, spec.springDamper, angle - spec.springTarget, RelativeSpeed(a, b, axis), dt);
   }
 }
 

@@ -104,8 +104,9 @@ struct JointNative {
   glm::quat connectedRotation{1.0f, 0.0f, 0.0f, 0.0f};
   bool warnedNoBody = false;
   btJointFeedback feedback;
-  // The constraint as a hinge when it is one (owned by `constraint`).
+  // The constraint as a hinge or a cone when it is one (owned by `constraint`).
   btHingeConstraint* hinge = nullptr;
+  btConeTwistConstraint* cone = nullptr;
   btVector3 anchorInA{0, 0, 0};           // joint frame origin in the own body's centre-of-mass frame
   glm::vec3 torqueAtAnchor{0.0f};         // N m, last step
   float forceAtBreak = 0.0f;              // N, the load that broke it

@@ -360,6 +360,49 @@ TEST(CharacterJointTest, TwistStopsAtTheLowAndHighLimits) {
   }
 }
 
+// A soft limit is a spring once passed: entering at angular speed w0, a body of inertia I
+// (about the anchor) goes beyond it by w0 sqrt(I / k) (energy: I w0^2 / 2 = k x^2 / 2) and is
+// sent back out.
+TEST_P(SubstepTest, SoftLimitsGiveAsTheirSpringAllows) {
+  struct Case {
+    bool twist;      // the twist limit, or else the swing limit
+    float limit;     // degrees
+    float spring;    // N m / rad
+    float inertia;   // kg m^2 about the turning axis through the anchor
+    glm::vec3 spin;  // rad/s given to the limb
+  };
+  // The limb: 1 kg, 0.1 x 1 x 0.1 m, anchored at its top end. About its long axis
+  // I = m (0.1^2 + 0.1^2) / 12; about a cross axis through the top I = m (1 + 0.01) / 12 + m 0.5^2.
+  const Case cases[] = {{false, 30, 8, 1.01f / 12 + 0.25f, {0, 0, 2}}, {true, 20, 0.005f, 0.02f / 12, {0, 1, 0}}};
+  for (const Case& c : cases) {
+    PhysicsScene s;
+    UseSubsteps(s, GetParam());
+    s.World().SetGravity({0, 0, 0});
+    Limb l = MakeLimb(s, c.twist ? 60 : c.limit, c.twist ? 60 : c.limit);
+    l.joint->lowTwistLimit = c.twist ? -c.limit : -60;
+    l.joint->highTwistLimit = c.twist ? c.limit : 60;
+    (c.twist ? l.joint->twistLimitSpring : l.joint->swingLimitSpring) = {c.spring, 0};
+    s.Frames(1);
+    l.body->SetAngularVelocity(c.spin);
+    if (!c.twist) l.body->SetVelocity(glm::cross(c.spin, glm::vec3(0, -0.5f, 0)));
+    const float w0 = glm::length(c.spin);
+    float largest = 0;
+    float turnedAt = -1;  // when it started back
+    float previous = 0;
+    for (int i = 1; i <= 120; ++i) {
+      s.Frames(1);
+      const glm::quat q = l.body->GetTransform().Rotation();
+      const float angle = c.twist ? glm::degrees(2 * std::atan2(q.y, q.w)) : SwingOf(l);
+      if (angle < previous && turnedAt < 0) turnedAt = static_cast<float>(i) * s.Dt();
+      previous = angle;
+      largest = std::max(largest, angle);
+    }
+    const float expected = c.limit + glm::degrees(w0 * std::sqrt(c.inertia / c.spring));
+    EXPECT_NEAR(largest, expected, 0.06f * (expected - c.limit)) << (c.twist ? "twist" : "swing");
+    EXPECT_GT(turnedAt, 0.0f) << (c.twist ? "twist" : "swing");  // sent back
+  }
+}
+
 TEST(CharacterJointTest, LimitsOutsideTheirRangeAreClampedWithALogLine) {
   LogCapture log;
   PhysicsScene s;

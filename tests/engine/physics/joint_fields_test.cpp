@@ -87,9 +87,14 @@ TEST(JointFieldsTest, CharacterJointLimitsAreFields) {
   for (const char* field : {"lowTwistLimit", "highTwistLimit", "swing1Limit", "swing2Limit", "breakForce", "breakTorque"}) {
     EXPECT_TRUE(ReadField(joint, "CharacterJoint", field, "120", r)) << field;
   }
+  EXPECT_TRUE(ReadField(joint, "CharacterJoint", "swingLimitSpring", R"({"spring": 40, "damper": 2})", r));
+  EXPECT_TRUE(ReadField(joint, "CharacterJoint", "twistLimitSpring", R"({"spring": 5})", r));
   EXPECT_TRUE(r.errors.empty());
   EXPECT_EQ(joint.swing1Limit, 120.0f);
   EXPECT_EQ(joint.breakTorque, 120.0f);
+  EXPECT_EQ(joint.swingLimitSpring.spring, 40.0f);
+  EXPECT_EQ(joint.swingLimitSpring.damper, 2.0f);
+  EXPECT_EQ(joint.twistLimitSpring.spring, 5.0f);
 }
 
 }  // namespace
