@@ -52,7 +52,9 @@ class Physics final : public SceneService {
   void SetSettings(const PhysicsSettings& settings);
 
   // One step of `dt` seconds: picks up changes made to components and Transforms since the
-  // last step, integrates, solves contacts and joints, writes dynamic poses to Transforms.
+  // last step, integrates, drives motors and springs, solves contacts and joints, writes dynamic
+  // poses to Transforms. Motor limits, springs and break loads use `dt` itself, so a fixed step
+  // simulated in pieces acts as one.
   void Simulate(float dt);
   // Simulate calls so far.
   int64_t StepCount() const { return _stepCount; }
@@ -69,9 +71,9 @@ class Physics final : public SceneService {
   void OverlapSphere(const glm::vec3& center, float radius, std::vector<Collider*>& out,
                      uint32_t layerMask = kAllLayers, bool includeTriggers = true);
 
-  // End of a fixed step (called by PhysicsSystem after its step): sends the enter, stay and
-  // exit callbacks for the contacts seen since the last call, breaks overloaded joints, and
-  // ends the forces added for this step.
+  // End of a fixed step (called by PhysicsSystem after its step): ends the forces added for
+  // this step, sends OnJointBreak for the joints that broke in its Simulate calls and destroys
+  // them, then sends the enter, stay and exit callbacks for the contacts seen since the last call.
   void FinishFixedStep();
 
   Scene& GetScene() const { return _scene; }

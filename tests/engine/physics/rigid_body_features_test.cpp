@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/behaviour.h"
+#include "engine/physics/character_joint.h"
 #include "engine/physics/collision.h"
 #include "tests/engine/physics/physics_scene.h"
 
@@ -164,6 +165,59 @@ TEST(RigidBodyLockTest, FrozenAxesHoldUnderImpulses) {
       EXPECT_GT(std::abs(box.AngularVelocity().y), 0.2f) << label;  // slowed by friction on the ground
     }
   }
+}
+
+// A body at rest without gravity falls asleep; switching its gravity on must wake it.
+TEST(RigidBodySwitchTest, GravitySwitchedOnWakesASleepingBody) {
+  PhysicsScene s;
+  RigidBody& box = s.DynamicBox("box", {0, 5, 0});
+  box.useGravity = false;
+  s.Frames(200);  // past the two seconds that put a still body to sleep
+  ASSERT_TRUE(box.IsSleeping());
+  box.useGravity = true;
+  s.Frames(30);
+  EXPECT_LT(box.Position().y, 4.5f);
+}
+
+// The falling-ragdoll switch: two kinematic bones joined by a ball joint become dynamic, first
+// the lower one (it hangs from the upper), then the upper (both fall). The joint keeps them
+// together where they were, with no jump on either switch.
+TEST(RigidBodySwitchTest, KinematicBonesMadeDynamicKeepTheirJointWhereTheyAre) {
+  PhysicsScene s;
+  auto bone = [&](const char* name, const glm::vec3& at) -> RigidBody& {
+    RigidBody& b = s.DynamicBox(name, at, {0.2f, 0.8f, 0.2f});
+    b.isKinematic = true;
+    b.useGravity = false;
+    return b;
+  };
+  RigidBody& upper = bone("upper", {0, 3.4f, 0});
+  RigidBody& lower = bone("lower", {0, 2.6f, 0});
+  auto& joint = lower.Owner().AddComponent<CharacterJoint>();
+  joint.connectedBody = &upper;
+  joint.anchor = {0, 0.4f, 0};
+  joint.axis = {0, 1, 0};
+  s.Frames(10);
+  const glm::vec3 lowerStart = lower.Position();
+  auto gap = [&] {
+    return glm::length(lower.GetTransform().TransformPoint({0, 0.4f, 0}) - upper.GetTransform().TransformPoint({0, -0.4f, 0}));
+  };
+  lower.isKinematic = false;
+  lower.useGravity = true;
+  for (int i = 0; i < 60; ++i) {
+    s.Frames(1);
+    ASSERT_LT(gap(), 0.01f) << "hanging, step " << i;
+  }
+  EXPECT_LT(glm::length(lower.Position() - lowerStart), 0.02f);  // still hanging where it was
+  upper.isKinematic = false;
+  upper.useGravity = true;
+  float previousY = upper.Position().y;
+  for (int i = 0; i < 40; ++i) {
+    s.Frames(1);
+    ASSERT_LT(gap(), 0.01f) << "falling, step " << i;
+    EXPECT_LE(upper.Position().y, previousY + 1e-4f) << "step " << i;  // falls, never kicked up
+    previousY = upper.Position().y;
+  }
+  EXPECT_LT(upper.Position().y, 3.0f);
 }
 
 }  // namespace
