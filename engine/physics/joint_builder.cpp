@@ -289,7 +289,9 @@ void Physics::SendJointBreaks() {
       if (!receiver || !component->IsLive() || component->IsDestroying()) continue;
       CallSafely(*component, "OnJointBreak", [&] { receiver->OnJointBreak(force); });
     }
-    Destroy(static_cast<Component*>(j));
+    // A receiver may have destroyed the joint (or its object) already.
+    j = _brokenJoints[i].Get();
+    if (j && !j->IsDestroying()) Destroy(static_cast<Component*>(j));
   }
   _brokenJoints.clear();
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,37 @@ TEST(JointBreakTest, ReceiversOnOtherObjectsAndUnbrokenJointsHearNothing) {
   EXPECT_EQ(recorder.forces.size(), 1u);
   EXPECT_TRUE(otherRecorder.forces.empty());
   EXPECT_NE(other.Owner().GetComponent<Joint>(), nullptr);
+}
+
+// A receiver that destroys the joint's object, or throws, ends nothing but itself.
+class Demolisher final : public Behaviour, public JointBreakReceiver {
+ public:
+  bool destroyObject = false;
+  void OnJointBreak(float) override {
+    if (destroyObject) GetScene()->Destroy(Owner());
+    throw std::runtime_error("receiver failed");
+  }
+};
+
+TEST(JointBreakTest, ReceiversMayDestroyTheObjectOrThrow) {
+  for (const bool destroyObject : {false, true}) {
+    LogCapture log;
+    PhysicsScene s;
+    Beam beam = MakeBeam(s);
+    beam.body->useGravity = true;
+    beam.joint->breakForce = 1;
+    beam.body->Owner().AddComponent<Demolisher>().destroyObject = destroyObject;
+    auto& recorder = beam.body->Owner().AddComponent<BreakRecorder>();  // after the one that throws
+    Ref<SceneObject> object(&beam.body->Owner());
+    Ref<Joint> joint(beam.joint);
+    s.Frames(3);
+    EXPECT_FALSE(joint);
+    EXPECT_EQ(static_cast<bool>(object), !destroyObject);
+    EXPECT_TRUE(log.Contains("OnJointBreak: receiver failed"));
+    if (!destroyObject) {
+      EXPECT_EQ(recorder.forces.size(), 1u);
+    }
+  }
 }
 
 TEST(JointBreakTest, NegativeLimitsBreakAtOnce) {
