@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -433,6 +434,43 @@ TEST_P(SubstepTest, SoftLimitsGiveAsTheirSpringAllows) {
     EXPECT_NEAR(largest, expected, 0.06f * (expected - c.limit)) << (c.twist ? "twist" : "swing");
     EXPECT_GT(turnedAt, 0.0f) << (c.twist ? "twist" : "swing");  // sent back
   }
+}
+
+// Motors, springs, soft and hard limits and breaks, stepped in pieces: two runs give the same
+// bytes.
+std::vector<float> RunJointScene() {
+  PhysicsScene s;
+  UseSubsteps(s, 8);
+  s.Ground();
+  Wheel w = MakeWheel(s);
+  w.hinge->useMotor = true;
+  w.hinge->motor = {200, 0.3f, false};
+  w.hinge->useSpring = true;
+  w.hinge->spring = {1, 0.05f, 45};
+  Limb l = MakeLimb(s, 120, 40);
+  l.body->GetTransform().SetPosition({2, 2.5f, 0});
+  l.joint->swingLimitSpring = {20, 0.5f};
+  Beam beam = MakeBeam(s);
+  beam.body->useGravity = true;
+  beam.joint->breakTorque = 30;
+  s.Frames(2);
+  l.body->SetVelocity({3, 0, 1});
+  beam.body->AddForceAtPosition({0, -20, 0}, {2, 5, 0}, ForceMode::Impulse);
+  s.Frames(120);
+  std::vector<float> out;
+  for (RigidBody* b : s.scene->FindObjectsOfType<RigidBody>()) {
+    const glm::vec3 p = b->Position();
+    const glm::quat q = b->Rotation();
+    out.insert(out.end(), {p.x, p.y, p.z, q.w, q.x, q.y, q.z});
+  }
+  return out;
+}
+
+TEST(JointDeterminismTest, TwoSubsteppedRunsGiveIdenticalPoses) {
+  const std::vector<float> first = RunJointScene();
+  const std::vector<float> second = RunJointScene();
+  ASSERT_EQ(first.size(), second.size());
+  EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
 }
 
 TEST(CharacterJointTest, LimitsOutsideTheirRangeAreClampedWithALogLine) {
