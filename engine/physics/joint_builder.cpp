@@ -191,7 +191,7 @@ float RelativeSpeed(const btRigidBody& a, const btRigidBody& b, const btVector3&
 
 // The soft limits of a cone: the relative rotation split into a twist about the frame's x
 // and a swing of x away from the connected side's x.
-void SoftConeLimits(btConeTwistConstraint& cone, const JointLayout& spec, float dt) {
+void SoftConeLimits(btConeTwistConstraint& cone, const JointLayout& layout, float dt) {
   btTypedConstraint& base = cone;  // the cone's own accessors are const only
   btRigidBody& a = base.getRigidBodyA();
   btRigidBody& b = base.getRigidBodyB();
@@ -202,17 +202,17 @@ void SoftConeLimits(btConeTwistConstraint& cone, const JointLayout& spec, float 
   const btQuaternion q = frameB.getRotation().inverse() * frameA.getRotation();
   const btScalar twistNorm = btSqrt(q.w() * q.w() + q.x() * q.x());
   const btQuaternion twist = twistNorm > 1e-9f ? btQuaternion(q.x() / twistNorm, 0, 0, q.w() / twistNorm) : btQuaternion::getIdentity();
-  if (spec.twistLimitSpring > 0.0f) {
+  if (layout.twistLimitSpring > 0.0f) {
     const float angle = static_cast<float>(2 * btAtan2(twist.x(), twist.w()));
-    const float half = 0.5f * (spec.angularUpper.x - spec.angularLower.x);
+    const float half = 0.5f * (layout.angularUpper.x - layout.angularLower.x);
     const float beyond = std::abs(angle) - half;
     if (beyond > 0.0f) {
       const btVector3 axis = frameA.getBasis().getColumn(0);
       const float sign = angle > 0 ? 1.0f : -1.0f;
-      SpringTorque(a, b, axis * sign, spec.twistLimitSpring, spec.twistLimitDamper, beyond, RelativeSpeed(a, b, axis * sign), dt);
+      SpringTorque(a, b, axis * sign, layout.twistLimitSpring, layout.twistLimitDamper, beyond, RelativeSpeed(a, b, axis * sign), dt);
     }
   }
-  if (spec.swingLimitSpring > 0.0f) {
+  if (layout.swingLimitSpring > 0.0f) {
     const btQuaternion swing = q * twist.inverse();
     const btVector3 along(0, swing.y(), swing.z());  // sin(angle / 2) times the swing axis, connected frame
     const btScalar s = along.length();
@@ -220,13 +220,13 @@ void SoftConeLimits(btConeTwistConstraint& cone, const JointLayout& spec, float 
       const float angle = static_cast<float>(2 * btAtan2(s, btFabs(swing.w())));
       const btVector3 unit = along / s * (swing.w() < 0 ? -1 : 1);
       // The limit for this direction, on the ellipse with half-axes about y and about z.
-      const float ey = static_cast<float>(unit.y()) / std::max(spec.angularUpper.y, 1e-4f);
-      const float ez = static_cast<float>(unit.z()) / std::max(spec.angularUpper.z, 1e-4f);
+      const float ey = static_cast<float>(unit.y()) / std::max(layout.angularUpper.y, 1e-4f);
+      const float ez = static_cast<float>(unit.z()) / std::max(layout.angularUpper.z, 1e-4f);
       const float limit = 1.0f / std::sqrt(ey * ey + ez * ez);
       const float beyond = angle - limit;
       if (beyond > 0.0f) {
         const btVector3 axis = frameB.getBasis() * unit;
-        SpringTorque(a, b, axis, spec.swingLimitSpring, spec.swingLimitDamper, beyond, RelativeSpeed(a, b, axis), dt);
+        SpringTorque(a, b, axis, layout.swingLimitSpring, layout.swingLimitDamper, beyond, RelativeSpeed(a, b, axis), dt);
       }
     }
   }
@@ -237,19 +237,19 @@ void SoftConeLimits(btConeTwistConstraint& cone, const JointLayout& spec, float 
 void Physics::DriveJoints(float dt) {
   for (Joint* j : _joints) {
     JointNative& n = *j->_native;
-    const JointLayout& spec = n.builtSpec;
-    if (n.cone) SoftConeLimits(*n.cone, spec, dt);
+    const JointLayout& layout = n.builtSpec;
+    if (n.cone) SoftConeLimits(*n.cone, layout, dt);
     if (!n.hinge) continue;
     // Bullet limits the motor by an impulse per step: the torque times the step simulated.
-    if (spec.useMotor) n.hinge->setMaxMotorImpulse(std::max(0.0f, spec.motorTorque) * dt);
-    if (!spec.useSpring || (spec.springStiffness <= 0.0f && spec.springDamper <= 0.0f)) continue;
+    if (layout.useMotor) n.hinge->setMaxMotorImpulse(std::max(0.0f, layout.motorTorque) * dt);
+    if (!layout.useSpring || (layout.springStiffness <= 0.0f && layout.springDamper <= 0.0f)) continue;
     btRigidBody& a = n.hinge->getRigidBodyA();
     btRigidBody& b = n.hinge->getRigidBodyB();
     if (!a.isActive() && !b.isActive()) continue;
     // In the hinge angle's own sense: it grows with the own body's turn about the axis.
     const btVector3 axis = a.getWorldTransform().getBasis() * n.hinge->getAFrame().getBasis().getColumn(2) * kHingeAngleSign;
     const float angle = static_cast<float>(n.hinge->getHingeAngle());
-    SpringTorque(a, b, axis, spec.springStiffness, spec.springDamper, angle - spec.springTarget, RelativeSpeed(a, b, axis), dt);
+    SpringTorque(a, b, axis, layout.springStiffness, layout.springDamper, angle - layout.springTarget, RelativeSpeed(a, b, axis), dt);
   }
 }
 
