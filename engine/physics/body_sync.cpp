@@ -153,7 +153,6 @@ void Physics::CheckBodyChains() {
 }
 
 void Physics::SyncBodies() {
-  const float fixedStep = _scene.GetEngine().GetTime().FixedDeltaTime();
   const auto& bodies = _world->bodies.Items();
   for (size_t i = 0; i < bodies.size(); ++i) {
     RigidBody* b = bodies[i];
@@ -170,16 +169,13 @@ void Physics::SyncBodies() {
     const bool seen = n.seenValid;
     SeePose(*b, true);
     if (seen && n.seenPosition == seenPosition && n.seenRotation == seenRotation) continue;
+    // Written by code: a teleport, kinematic or not (RigidBody::MovePosition glides).
     const btTransform pose = ToBt(n.seenPosition, n.seenRotation) * n.principal;
-    if (b->isKinematic) {
-      n.kinematicTarget = pose;
-      n.kinematicRemaining = fixedStep;
-    } else {
-      n.body->setWorldTransform(pose);
-      n.body->setInterpolationWorldTransform(pose);
-      n.body->updateInertiaTensor();
-      n.body->activate(true);
-    }
+    n.kinematicRemaining = 0.0f;
+    n.body->setWorldTransform(pose);
+    n.body->setInterpolationWorldTransform(pose);
+    n.body->updateInertiaTensor();
+    n.body->activate(true);
   }
 }
 

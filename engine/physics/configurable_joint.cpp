@@ -1,6 +1,7 @@
 #include "engine/physics/configurable_joint.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <glm/gtc/constants.hpp>
 
@@ -40,14 +41,16 @@ JointLayout ConfigurableJoint::Layout() const {
   JointLayout layout;
   layout.primaryAxis = axis;
   layout.secondaryAxis = secondaryAxis;
-  const float l = std::abs(linearLimit);
+  const float l = Clamped("linearLimit", linearLimit, 0.0f, std::numeric_limits<float>::infinity());
   SetAxis(xMotion, -l, l, layout.linearLower.x, layout.linearUpper.x);
   SetAxis(yMotion, -l, l, layout.linearLower.y, layout.linearUpper.y);
   SetAxis(zMotion, -l, l, layout.linearLower.z, layout.linearUpper.z);
-  const float ay = glm::radians(std::clamp(std::abs(angularYLimit), 0.0f, 89.0f));
-  const float az = glm::radians(std::clamp(std::abs(angularZLimit), 0.0f, 180.0f));
-  SetAxis(angularXMotion, glm::radians(lowAngularXLimit), glm::radians(highAngularXLimit), layout.angularLower.x,
-          layout.angularUpper.x);
+  // The solver's Euler decomposition is singular at a right angle about the middle axis.
+  const float ay = glm::radians(Clamped("angularYLimit", angularYLimit, 0.0f, 89.0f));
+  const float az = glm::radians(Clamped("angularZLimit", angularZLimit, 0.0f, 180.0f));
+  const float lowX = glm::radians(Clamped("lowAngularXLimit", lowAngularXLimit, -180.0f, 180.0f));
+  const float highX = glm::radians(Clamped("highAngularXLimit", highAngularXLimit, -180.0f, 180.0f));
+  SetAxis(angularXMotion, lowX, highX, layout.angularLower.x, layout.angularUpper.x);
   SetAxis(angularYMotion, -ay, ay, layout.angularLower.y, layout.angularUpper.y);
   SetAxis(angularZMotion, -az, az, layout.angularLower.z, layout.angularUpper.z);
   return layout;

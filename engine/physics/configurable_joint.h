@@ -11,7 +11,8 @@ enum class ConfigurableJointMotion { Locked = 0, Limited = 1, Free = 2 };
 // Each of the six relative motions locked, limited or free, in the frame of `axis` (x) and
 // `secondaryAxis` (y). Limited linear axes move within +-linearLimit (m) each; limited angular
 // ones within [lowAngularXLimit, highAngularXLimit] and +-angularYLimit, +-angularZLimit
-// (degrees; angularYLimit is kept below 90).
+// (degrees; angularYLimit within [0, 89], the others within a half-turn; values outside are
+// clamped with a log line).
 class ConfigurableJoint final : public Joint {
  public:
   glm::vec3 secondaryAxis{0.0f, 1.0f, 0.0f};

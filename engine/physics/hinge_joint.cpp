@@ -1,28 +1,20 @@
 #include "engine/physics/hinge_joint.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <glm/gtc/constants.hpp>
 
+#include "engine/physics/joint_settings_codec.h"
 #include "engine/physics/native.h"
 #include "engine/reflect/type_registry.h"
 
 namespace airlift {
 
-// Hinge settings are written as small objects: "limits": {"min": -30, "max": 30}.
 template <>
 struct FieldCodec<JointLimits> {
   static bool Read(const nlohmann::json& v, JointLimits& out, FieldReader& r) {
-    if (!v.is_object()) {
-      r.Error("expected an object {\"min\": degrees, \"max\": degrees}, found " + JsonTypeName(v));
-      return false;
-    }
-    bool ok = true;
-    for (const auto& [key, value] : v.items()) {
-      FieldPath at(r, key);
-      if (key == "min") ok = FieldCodec<float>::Read(value, out.min, r) && ok;
-      else if (key == "max") ok = FieldCodec<float>::Read(value, out.max, r) && ok;
-      else { r.Error("unknown field (expected min or max)"); ok = false; }
-    }
-    return ok;
+    return ReadMembers(v, r, {{"min", &out.min}, {"max", &out.max}, {"bounciness", &out.bounciness}});
   }
   static void Copy(JointLimits& dst, const JointLimits& src, const RefRemap&) { dst = src; }
 };
@@ -30,25 +22,24 @@ struct FieldCodec<JointLimits> {
 template <>
 struct FieldCodec<JointMotor> {
   static bool Read(const nlohmann::json& v, JointMotor& out, FieldReader& r) {
-    if (!v.is_object()) {
-      r.Error("expected an object {\"targetVelocity\", \"force\", \"freeSpin\"}, found " + JsonTypeName(v));
-      return false;
-    }
-    bool ok = true;
-    for (const auto& [key, value] : v.items()) {
-      FieldPath at(r, key);
-      if (key == "targetVelocity") ok = FieldCodec<float>::Read(value, out.targetVelocity, r) && ok;
-      else if (key == "force") ok = FieldCodec<float>::Read(value, out.force, r) && ok;
-      else if (key == "freeSpin") ok = FieldCodec<bool>::Read(value, out.freeSpin, r) && ok;
-      else { r.Error("unknown field (expected targetVelocity, force or freeSpin)"); ok = false; }
-    }
-    return ok;
+    return ReadMembers(v, r,
+                       {{"targetVelocity", &out.targetVelocity}, {"force", &out.force}, {"freeSpin", &out.freeSpin}});
   }
   static void Copy(JointMotor& dst, const JointMotor& src, const RefRemap&) { dst = src; }
 };
 
+template <>
+struct FieldCodec<JointSpring> {
+  static bool Read(const nlohmann::json& v, JointSpring& out, FieldReader& r) {
+    return ReadMembers(v, r,
+                       {{"spring", &out.spring}, {"damper", &out.damper}, {"targetPosition", &out.targetPosition}});
+  }
+  static void Copy(JointSpring& dst, const JointSpring& src, const RefRemap&) { dst = src; }
+};
+
 namespace {
 const TypeRegistration<HingeJoint> registration("HingeJoint");
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 }  // namespace
 
 void HingeJoint::Describe(TypeBuilder<HingeJoint>& t) {
@@ -56,7 +47,9 @@ void HingeJoint::Describe(TypeBuilder<HingeJoint>& t) {
       .Field("useLimits", &HingeJoint::useLimits)
       .Field("limits", &HingeJoint::limits)
       .Field("useMotor", &HingeJoint::useMotor)
-      .Field("motor", &HingeJoint::motor);
+      .Field("motor", &HingeJoint::motor)
+      .Field("useSpring", &HingeJoint::useSpring)
+      .Field("spring", &HingeJoint::spring);
 }
 
 JointLayout HingeJoint::Layout() const {
@@ -64,18 +57,39 @@ JointLayout HingeJoint::Layout() const {
   layout.kind = JointLayout::Kind::Hinge;
   layout.primaryAxis = axis;
   layout.useLimits = useLimits;
-  layout.lowerAngle = glm::radians(std::min(limits.min, limits.max));
-  layout.upperAngle = glm::radians(std::max(limits.min, limits.max));
+  if (useLimits) {
+    const float lo = Clamped("limits.min", limits.min, -180.0f, 180.0f);
+    const float hi = Clamped("limits.max", limits.max, -180.0f, 180.0f);
+    layout.lowerAngle = glm::radians(std::min(lo, hi));
+    layout.upperAngle = glm::radians(std::max(lo, hi));
+    layout.limitBounciness = Clamped("limits.bounciness", limits.bounciness, 0.0f, 1.0f);
+  }
   layout.useMotor = useMotor && !(motor.freeSpin && motor.targetVelocity == 0.0f);
-  layout.motorVelocity = glm::radians(motor.targetVelocity);
-  layout.motorTorque = motor.force;
+  if (layout.useMotor) {
+    layout.motorVelocity = glm::radians(motor.targetVelocity);
+    layout.motorTorque = Clamped("motor.force", motor.force, 0.0f, kInfinity);
+  }
+  layout.useSpring = useSpring;
+  if (useSpring) {
+    layout.springStiffness = Clamped("spring.spring", spring.spring, 0.0f, kInfinity);
+    layout.springDamper = Clamped("spring.damper", spring.damper, 0.0f, kInfinity);
+    layout.springTarget = glm::radians(Clamped("spring.targetPosition", spring.targetPosition, -180.0f, 180.0f));
+  }
   return layout;
 }
 
 float HingeJoint::Angle() const {
   const JointNative& n = PhysicsAccess::Native(*this);
-  auto* hinge = dynamic_cast<btHingeConstraint*>(n.constraint.get());
-  return hinge ? glm::degrees(static_cast<float>(hinge->getHingeAngle())) : 0.0f;
+  return n.hinge ? glm::degrees(static_cast<float>(n.hinge->getHingeAngle())) : 0.0f;
+}
+
+float HingeJoint::Velocity() const {
+  const JointNative& n = PhysicsAccess::Native(*this);
+  if (!n.hinge) return 0.0f;
+  const btRigidBody& a = n.hinge->getRigidBodyA();
+  const btRigidBody& b = n.hinge->getRigidBodyB();
+  const btVector3 axisWorld = a.getWorldTransform().getBasis() * n.hinge->getAFrame().getBasis().getColumn(2);
+  return kHingeAngleSign * glm::degrees(static_cast<float>(axisWorld.dot(a.getAngularVelocity() - b.getAngularVelocity())));
 }
 
 }  // namespace airlift

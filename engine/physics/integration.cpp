@@ -8,6 +8,11 @@
 namespace airlift {
 namespace {
 
+// 0 on the frozen axes, 1 on the free ones.
+btVector3 Freedom(RigidBodyConstraints c, RigidBodyConstraints x, RigidBodyConstraints y, RigidBodyConstraints z) {
+  return btVector3(Has(c, x) ? 0 : 1, Has(c, y) ? 0 : 1, Has(c, z) ? 0 : 1);
+}
+
 btTransform Blend(const btTransform& from, const btTransform& to, float alpha) {
   btTransform out;
   out.setOrigin(from.getOrigin().lerp(to.getOrigin(), alpha));
@@ -32,7 +37,16 @@ void IntegrateBodies(const std::vector<RigidBody*>& bodies, const glm::vec3& g, 
       continue;
     }
     const bool pushed = n.force != glm::vec3(0.0f) || n.torque != glm::vec3(0.0f);
-    if (pushed) rb.activate(true);
+    if (pushed || (b->useGravity && !n.gravityIntegrated)) rb.activate(true);
+    n.gravityIntegrated = b->useGravity;
+    // The solver honours the same factors in contacts and joints.
+    const RigidBodyConstraints c = b->constraints;
+    const btVector3 linearFreedom = Freedom(c, RigidBodyConstraints::FreezePositionX, RigidBodyConstraints::FreezePositionY,
+                                            RigidBodyConstraints::FreezePositionZ);
+    const btVector3 angularFreedom = Freedom(c, RigidBodyConstraints::FreezeRotationX, RigidBodyConstraints::FreezeRotationY,
+                                             RigidBodyConstraints::FreezeRotationZ);
+    rb.setLinearFactor(linearFreedom);
+    rb.setAngularFactor(angularFreedom);
     if (!rb.isActive()) {
       n.velocityBeforeStep = glm::vec3(0.0f);
       continue;
@@ -41,9 +55,11 @@ void IntegrateBodies(const std::vector<RigidBody*>& bodies, const glm::vec3& g, 
     glm::vec3 v = ToGlm(rb.getLinearVelocity());
     v += ((b->useGravity ? g : glm::vec3(0.0f)) + n.force * invMass) * dt;
     v *= std::max(0.0f, 1.0f - b->drag * dt);
+    v *= ToGlm(linearFreedom);
     glm::vec3 w = ToGlm(rb.getAngularVelocity());
     w += ToGlm(rb.getInvInertiaTensorWorld() * ToBt(n.torque)) * dt;
     w *= std::max(0.0f, 1.0f - b->angularDrag * dt);
+    w *= ToGlm(angularFreedom);
     rb.setLinearVelocity(ToBt(v));
     rb.setAngularVelocity(ToBt(w));
     n.velocityBeforeStep = v;

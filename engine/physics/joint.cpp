@@ -1,5 +1,9 @@
 #include "engine/physics/joint.h"
 
+#include <algorithm>
+#include <string>
+
+#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/physics/native.h"
 #include "engine/physics/physics.h"
@@ -18,6 +22,7 @@ void Joint::Describe(TypeBuilder<Joint>& t) {
       .Field("autoConfigureConnectedAnchor", &Joint::autoConfigureConnectedAnchor)
       .Field("connectedAnchor", &Joint::connectedAnchor)
       .Field("breakForce", &Joint::breakForce)
+      .Field("breakTorque", &Joint::breakTorque)
       .Field("enableCollision", &Joint::enableCollision);
 }
 
@@ -40,12 +45,22 @@ RigidBody* Joint::Body() const {
   return body && body->IsLive() ? body : nullptr;
 }
 
+float Joint::Clamped(const char* field, float value, float lo, float hi) const {
+  const float clamped = std::clamp(value, lo, hi);
+  if (clamped == value) return value;
+  const std::pair<const char*, float> key(field, value);
+  if (std::find(_reported.begin(), _reported.end(), key) == _reported.end()) {
+    _reported.push_back(key);
+    Log::Warning(Name() + ": " + field + " " + std::to_string(value) + " is outside [" + std::to_string(lo) + ", " +
+                 std::to_string(hi) + "]; " + std::to_string(clamped) + " is used");
+  }
+  return clamped;
+}
+
 glm::vec3 Joint::CurrentForce() const {
   return _native->constraint ? ToGlm(_native->feedback.m_appliedForceBodyA) : glm::vec3(0.0f);
 }
 
-glm::vec3 Joint::CurrentTorque() const {
-  return _native->constraint ? ToGlm(_native->feedback.m_appliedTorqueBodyA) : glm::vec3(0.0f);
-}
+glm::vec3 Joint::CurrentTorque() const { return _native->constraint ? _native->torqueAtAnchor : glm::vec3(0.0f); }
 
 }  // namespace airlift

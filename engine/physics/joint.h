@@ -2,6 +2,8 @@
 
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -20,12 +22,15 @@ struct JointNative;
 // along its secondary axis (made perpendicular), z = x cross y. Equal to the layout it was
 // built from means nothing to rebuild.
 struct JointLayout {
-  enum class Kind { Hinge, SixDof };
+  enum class Kind { Hinge, Cone, SixDof };
   Kind kind = Kind::SixDof;
   glm::vec3 primaryAxis{1.0f, 0.0f, 0.0f};    // own object's local space
   glm::vec3 secondaryAxis{0.0f, 1.0f, 0.0f};  // own object's local space
   // SixDof: bounds of the relative motion along and about the frame's x, y, z (m, rad).
   // lower > upper leaves the axis free; lower == upper locks it.
+  // Cone: twist about x within [angularLower.x, angularUpper.x]; the x axis swings within an
+  // elliptic cone of half-angles angularUpper.y (towards z, turning about y) and angularUpper.z
+  // (towards y, turning about z), each in [0, pi].
   glm::vec3 linearLower{0.0f}, linearUpper{0.0f};
   glm::vec3 angularLower{0.0f}, angularUpper{0.0f};
   // Hinge: rotation about x only.
@@ -35,6 +40,15 @@ struct JointLayout {
   bool useMotor = false;
   float motorVelocity = 0.0f;  // rad/s
   float motorTorque = 0.0f;    // N m, the most the motor may apply
+  bool useSpring = false;
+  float springStiffness = 0.0f;  // N m / rad
+  float springDamper = 0.0f;     // N m s / rad
+  float springTarget = 0.0f;     // rad
+  float limitBounciness = 0.0f;  // 0..1, share of the speed kept when a limit is hit
+  // Cone: a limit with a spring is soft, pulled back by spring and damper once passed
+  // (N m / rad, N m s / rad); without one it is hard.
+  float twistLimitSpring = 0.0f, twistLimitDamper = 0.0f;
+  float swingLimitSpring = 0.0f, swingLimitDamper = 0.0f;
 
   bool operator==(const JointLayout&) const = default;
 };
@@ -56,14 +70,20 @@ class Joint : public Component {
   glm::vec3 axis{1.0f, 0.0f, 0.0f};  // own object's local space
   bool autoConfigureConnectedAnchor = true;
   glm::vec3 connectedAnchor{0.0f};   // connected object's local space, or world when none
-  // N; the joint breaks (and its component is destroyed) when its constraint force exceeds it.
+  // The joint breaks when, in one step, the force it applies to its body exceeds breakForce (N)
+  // or the torque it transmits about its anchor exceeds breakTorque (N m). Both are measured
+  // per simulated step, so substeps do not change when a joint breaks. A broken joint stops
+  // acting at once; at the end of the fixed step its object's JointBreakReceivers hear of it
+  // and then the component is destroyed. Negative values count as 0.
   float breakForce = std::numeric_limits<float>::infinity();
+  float breakTorque = std::numeric_limits<float>::infinity();
   bool enableCollision = false;      // between the two joined bodies
 
   // The body on this joint's object, or null (the joint then does nothing).
   RigidBody* Body() const;
   bool IsBroken() const { return _broken; }
-  // Force (N) and torque (N m) the joint applied to its own body in the last step.
+  // Force (N) the joint applied to its own body in the last step, and the torque (N m) it
+  // transmitted about its anchor. World space.
   glm::vec3 CurrentForce() const;
   glm::vec3 CurrentTorque() const;
 
@@ -75,6 +95,9 @@ class Joint : public Component {
   Joint();
   void OnEnable() override;
   void OnDisable() override;
+  // For the joints' Layout(): `value` limited to [lo, hi], with a log line naming the object and
+  // the field when it was outside.
+  float Clamped(const char* field, float value, float lo, float hi) const;
 
  private:
   friend class Physics;
@@ -82,6 +105,8 @@ class Joint : public Component {
   std::unique_ptr<JointNative> _native;
   Physics* _physics = nullptr;
   bool _broken = false;
+  // Out-of-range values already reported, so that a bad value is logged once, not every step.
+  mutable std::vector<std::pair<const char*, float>> _reported;
 };
 
 }  // namespace airlift

@@ -125,14 +125,19 @@ struct BodyNative {
   bool seenValid = false;
   std::vector<ChainLink> chain;  // what the seen pose was read from
   bool chainSame = false;        // this sync found `chain` unchanged
-  // Kinematic glide towards the Transform's pose over the rest of the fixed step.
+  // Kinematic glide (MovePosition, MoveRotation) towards a pose over the rest of the fixed step.
   btTransform kinematicTarget = btTransform::getIdentity();
   float kinematicRemaining = 0.0f;  // s
   // Forces of this fixed step, world space: N and N m (accelerations are stored times mass).
   glm::vec3 force{0.0f};
   glm::vec3 torque{0.0f};
   glm::vec3 velocityBeforeStep{0.0f};
+  bool gravityIntegrated = false;  // useGravity as of the last step: switching it on wakes the body
 };
+
+// getHingeAngle() grows as the own body (Bullet's A) turns about the hinge axis against the
+// connected one, right-hand rule, when this is 1; it shrinks when it is -1.
+inline constexpr float kHingeAngleSign = 1.0f;
 
 struct JointNative {
   JointHandle handle;
@@ -153,6 +158,12 @@ struct JointNative {
   glm::quat connectedRotation{1.0f, 0.0f, 0.0f, 0.0f};
   bool warnedNoBody = false;
   btJointFeedback feedback;
+  // The constraint as a hinge or a cone when it is one (owned by `constraint`).
+  btHingeConstraint* hinge = nullptr;
+  btConeTwistConstraint* cone = nullptr;
+  btVector3 anchorInA{0, 0, 0};           // joint frame origin in the own body's centre-of-mass frame
+  glm::vec3 torqueAtAnchor{0.0f};         // N m, last step
+  float forceAtBreak = 0.0f;              // N, the load that broke it
 };
 
 // Reaches the Bullet-side state of the components from the library's own free functions.

@@ -49,25 +49,13 @@ void Physics::Sync() {
 void Physics::Simulate(float dt) {
   if (!(dt > 0.0f)) return;
   Sync();
-  const auto& joints = _world->joints.Items();
-  for (Joint* j : joints) {
-    if (j->_native->constraint && std::isfinite(j->breakForce)) {
-      j->_native->constraint->setBreakingImpulseThreshold(std::max(0.0f, j->breakForce) * dt);
-    }
-  }
   IntegrateBodies(_world->bodies.Items(), _settings.gravity, dt);
+  DriveJoints(dt);
   // maxSubSteps 0: exactly one internal step of dt.
   _world->world.stepSimulation(dt, 0, dt);
   RecordContacts(*_world, *_contacts);
   WritePoses();
-  for (size_t i = 0; i < joints.size(); ++i) {
-    Joint* j = joints[i];
-    if (j->_native->constraint && !j->_native->constraint->isEnabled()) {
-      j->_broken = true;
-      DestroyConstraint(*j);
-      Destroy(static_cast<Component*>(j));
-    }
-  }
+  CheckJointBreaks();
   // Keep the broad phase current for queries made before the next step.
   _world->world.updateAabbs();
   ++_stepCount;
@@ -81,6 +69,7 @@ void Physics::FinishFixedStep() {
   }
   const bool stepped = _simulatedThisFixedStep;
   _simulatedThisFixedStep = false;
+  SendJointBreaks();
   _contacts->Dispatch(stepped);
 }
 

@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/ref.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics_handle.h"
 #include "engine/physics/physics_settings.h"
@@ -63,7 +64,9 @@ class Physics final : public SceneService {
   void SetSettings(const PhysicsSettings& settings);
 
   // One step of `dt` seconds: picks up changes made to components and Transforms since the
-  // last step, integrates, solves contacts and joints, writes dynamic poses to Transforms.
+  // last step, integrates, drives motors and springs, solves contacts and joints, writes dynamic
+  // poses to Transforms. Motor limits, springs and break loads use `dt` itself, so a fixed step
+  // simulated in pieces acts as one.
   void Simulate(float dt);
   // Simulate calls so far.
   int64_t StepCount() const { return _stepCount; }
@@ -82,9 +85,9 @@ class Physics final : public SceneService {
   void OverlapSphere(const glm::vec3& center, float radius, std::vector<Collider*>& out,
                      uint32_t layerMask = kAllLayers, bool includeTriggers = true);
 
-  // End of a fixed step (called by PhysicsSystem after its step): sends the enter, stay and
-  // exit callbacks for the contacts seen since the last call, breaks overloaded joints, and
-  // ends the forces added for this step.
+  // End of a fixed step (called by PhysicsSystem after its step): ends the forces added for
+  // this step, sends OnJointBreak for the joints that broke in its Simulate calls and destroys
+  // them, then sends the enter, stay and exit callbacks for the contacts seen since the last call.
   void FinishFixedStep();
 
   Scene& GetScene() const { return _scene; }
@@ -120,6 +123,12 @@ class Physics final : public SceneService {
   void SyncJoints();
   void RebuildJoint(Joint& joint);
   void DestroyConstraint(Joint& joint);
+  // Motors and springs for a step of `dt`, before the world steps.
+  void DriveJoints(float dt);
+  // After the world stepped: reads the joints' loads and disables those over their limits.
+  void CheckJointBreaks();
+  // End of the fixed step: OnJointBreak to the receivers, then the broken joints are destroyed.
+  void SendJointBreaks();
 
   Scene& _scene;
   PhysicsSettings _settings;
@@ -128,6 +137,7 @@ class Physics final : public SceneService {
   std::vector<PhysicsHandle<RigidBody>> _bodiesByDepth;  // parents before children, for writing poses
   std::vector<Collider*> _childScratch;                  // within RebuildBody only
   std::vector<const ColliderNative*> _massScratch;       // within RebuildBody only
+  std::vector<Ref<Joint>> _brokenJoints;  // broken in this fixed step, not yet reported
   uint64_t _nextId = 1;
   int64_t _stepCount = 0;
   bool _simulatedThisFixedStep = false;

@@ -1,5 +1,8 @@
 #include "engine/physics/rigid_body.h"
 
+#include <string>
+
+#include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/physics/native.h"
@@ -7,6 +10,62 @@
 #include "engine/reflect/type_registry.h"
 
 namespace airlift {
+
+// Locks are written as a name or a list of names, whose bits add up; a number is taken as
+// the bits themselves.
+template <>
+struct FieldCodec<RigidBodyConstraints> {
+  static constexpr std::pair<RigidBodyConstraints, const char*> names[] = {
+      {RigidBodyConstraints::None, "None"},
+      {RigidBodyConstraints::FreezePositionX, "FreezePositionX"},
+      {RigidBodyConstraints::FreezePositionY, "FreezePositionY"},
+      {RigidBodyConstraints::FreezePositionZ, "FreezePositionZ"},
+      {RigidBodyConstraints::FreezeRotationX, "FreezeRotationX"},
+      {RigidBodyConstraints::FreezeRotationY, "FreezeRotationY"},
+      {RigidBodyConstraints::FreezeRotationZ, "FreezeRotationZ"},
+      {RigidBodyConstraints::FreezePosition, "FreezePosition"},
+      {RigidBodyConstraints::FreezeRotation, "FreezeRotation"},
+      {RigidBodyConstraints::FreezeAll, "FreezeAll"}};
+  static constexpr uint32_t kAll = static_cast<uint32_t>(RigidBodyConstraints::FreezeAll);
+
+  static bool ReadName(const nlohmann::json& v, uint32_t& bits, FieldReader& r) {
+    if (v.is_string()) {
+      for (const auto& [value, name] : names) {
+        if (v.get<std::string>() == name) {
+          bits |= static_cast<uint32_t>(value);
+          return true;
+        }
+      }
+      std::string known;
+      for (const auto& [value, name] : names) known += std::string(known.empty() ? "" : ", ") + name;
+      r.Error("unknown value '" + v.get<std::string>() + "' (expected one of " + known + ")");
+      return false;
+    }
+    if (v.is_number_unsigned() && (v.get<uint64_t>() & ~uint64_t{kAll}) == 0) {
+      bits |= static_cast<uint32_t>(v.get<uint64_t>());
+      return true;
+    }
+    r.Error("expected a name such as \"FreezeRotation\", a list of names or bits within " + std::to_string(kAll) +
+            ", found " + v.dump());
+    return false;
+  }
+  static bool Read(const nlohmann::json& v, RigidBodyConstraints& out, FieldReader& r) {
+    uint32_t bits = 0;
+    bool ok = true;
+    if (v.is_array()) {
+      for (size_t i = 0; i < v.size(); ++i) {
+        FieldPath at(r, std::to_string(i));
+        ok = ReadName(v[i], bits, r) && ok;
+      }
+    } else {
+      ok = ReadName(v, bits, r);
+    }
+    if (ok) out = static_cast<RigidBodyConstraints>(bits);
+    return ok;
+  }
+  static void Copy(RigidBodyConstraints& dst, const RigidBodyConstraints& src, const RefRemap&) { dst = src; }
+};
+
 namespace {
 const TypeRegistration<RigidBody> registration("RigidBody");
 }  // namespace
@@ -17,7 +76,8 @@ void RigidBody::Describe(TypeBuilder<RigidBody>& t) {
       .Field("drag", &RigidBody::drag)
       .Field("angularDrag", &RigidBody::angularDrag)
       .Field("useGravity", &RigidBody::useGravity)
-      .Field("isKinematic", &RigidBody::isKinematic);
+      .Field("isKinematic", &RigidBody::isKinematic)
+      .Field("constraints", &RigidBody::constraints);
 }
 
 RigidBody::RigidBody() : _native(std::make_unique<BodyNative>()) {}
@@ -138,9 +198,29 @@ glm::quat RigidBody::Rotation() const {
   return ToGlm((_native->body->getWorldTransform() * _native->principal.inverse()).getRotation());
 }
 
-void RigidBody::MovePosition(const glm::vec3& position) { GetTransform().SetPosition(position); }
+void RigidBody::MovePosition(const glm::vec3& position) {
+  GetTransform().SetPosition(position);
+  GlideToTransform();
+}
 
-void RigidBody::MoveRotation(const glm::quat& rotation) { GetTransform().SetRotation(rotation); }
+void RigidBody::MoveRotation(const glm::quat& rotation) {
+  GetTransform().SetRotation(rotation);
+  GlideToTransform();
+}
+
+void RigidBody::GlideToTransform() {
+  BodyNative& n = *_native;
+  // A body not yet built as kinematic starts where its Transform is, which is a teleport.
+  if (!isKinematic || !n.body || !n.inWorld || n.dirty || !n.builtKinematic || !GetEngine()) return;
+  const Transform& t = GetTransform();
+  n.seenPosition = t.Position();
+  n.seenRotation = t.Rotation();
+  n.seenValid = true;  // so that the next sync does not take the write for a teleport
+  n.kinematicTarget = ToBt(n.seenPosition, n.seenRotation) * n.principal;
+  n.kinematicRemaining = GetEngine()->GetTime().FixedDeltaTime();
+}
+
+bool RigidBody::IsGliding() const { return isKinematic && _native->kinematicRemaining > 0.0f; }
 
 bool RigidBody::IsSleeping() const { return _native->body && _native->inWorld && !_native->body->isActive(); }
 

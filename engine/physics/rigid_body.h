@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <utility>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -22,10 +24,32 @@ enum class ForceMode {
   VelocityChange  // m/s: at once, mass ignored
 };
 
+// Motions of a body held still, as bits; world axes. A frozen position keeps that coordinate of
+// the centre of mass, a frozen rotation the angular speed about that world axis at zero.
+enum class RigidBodyConstraints : uint32_t {
+  None = 0,
+  FreezePositionX = 1u << 1,
+  FreezePositionY = 1u << 2,
+  FreezePositionZ = 1u << 3,
+  FreezeRotationX = 1u << 4,
+  FreezeRotationY = 1u << 5,
+  FreezeRotationZ = 1u << 6,
+  FreezePosition = (1u << 1) | (1u << 2) | (1u << 3),
+  FreezeRotation = (1u << 4) | (1u << 5) | (1u << 6),
+  FreezeAll = FreezePosition | FreezeRotation,
+};
+constexpr RigidBodyConstraints operator|(RigidBodyConstraints a, RigidBodyConstraints b) {
+  return static_cast<RigidBodyConstraints>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
+constexpr bool Has(RigidBodyConstraints set, RigidBodyConstraints bits) {
+  return (static_cast<uint32_t>(set) & static_cast<uint32_t>(bits)) == static_cast<uint32_t>(bits);
+}
+
 // A body the physics world moves. Its colliders are those on its object and on descendants
 // that have no body of their own. Dynamic bodies write their pose to the Transform after each
-// step; kinematic ones follow their Transform and push what they meet; moving the Transform
-// of a dynamic body by code teleports it.
+// step. Writing the Transform of a body by code teleports it, kinematic or dynamic: it pushes
+// nothing on the way. MovePosition and MoveRotation move a kinematic body over the next fixed
+// step instead, with the velocity that takes, pushing what is in the way.
 //
 // Each step, in this order: v += (g + F/m) dt; v *= max(0, 1 - drag dt); likewise for the
 // angular velocity with the torque and angularDrag; then contacts and joints; then
@@ -40,6 +64,9 @@ class RigidBody final : public Component {
   float angularDrag = 0.05f;   // 1/s
   bool useGravity = true;
   bool isKinematic = false;
+  // Written in data files as a name or a list of names: "constraints": ["FreezePositionZ",
+  // "FreezeRotationX", "FreezeRotationY"], or "FreezeAll".
+  RigidBodyConstraints constraints = RigidBodyConstraints::None;
 
   glm::vec3 Velocity() const;          // m/s
   void SetVelocity(const glm::vec3& v);
@@ -57,9 +84,12 @@ class RigidBody final : public Component {
   glm::vec3 Position() const;
   glm::quat Rotation() const;
   // Kinematic bodies glide to the pose over the next fixed step, pushing what is in the way;
-  // dynamic ones are teleported.
+  // dynamic ones are teleported. The Transform reads the destination at once.
   void MovePosition(const glm::vec3& position);
   void MoveRotation(const glm::quat& rotation);
+  // A MovePosition or MoveRotation glide is under way: the body reaches its Transform's pose
+  // by the end of the fixed step; otherwise a kinematic body is where the world has it.
+  bool IsGliding() const;
 
   bool IsSleeping() const;
   void Sleep();
@@ -91,6 +121,8 @@ class RigidBody final : public Component {
   friend struct PhysicsAccess;
   friend class ContactTracker;
   friend class Joint;
+  // Glides a built kinematic body to the Transform's current pose over the next fixed step.
+  void GlideToTransform();
   std::unique_ptr<BodyNative> _native;
   Physics* _physics = nullptr;
   // Kept while the body is outside a world (before it wakes, while its object is inactive).

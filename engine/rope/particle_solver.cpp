@@ -245,8 +245,18 @@ void ParticleSolver::FollowBodies(float ahead, float remaining) {
     const glm::vec3 com = body->WorldCenterOfMass();
     const glm::vec3 position = body->Position();
     const glm::quat rotation = body->Rotation();
+    if (body->isKinematic && !body->IsGliding()) {
+      // A Transform written by code: the world teleports the body there at its next step.
+      m.position = m.objectPosition;
+      m.rotation = m.objectRotation;
+      m.centerOfMass = com + (m.position - position);
+      m.velocity = glm::vec3(0.0f);
+      m.angularVelocity = glm::vec3(0.0f);
+      continue;
+    }
     if (body->isKinematic) {
-      // A kinematic body glides to its Transform at an even pace over the fixed step.
+      // MovePosition, MoveRotation: the body glides to its Transform at an even pace over the
+      // fixed step.
       const float t = remaining > ahead ? ahead / remaining : 1.0f;
       m.position = position + (m.objectPosition - position) * t;
       m.rotation = glm::normalize(glm::slerp(rotation, m.objectRotation, t));

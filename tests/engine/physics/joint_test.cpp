@@ -113,7 +113,7 @@ TEST(JointTest, ChangingConnectedBodyAtRunTimeFollowsTheNewBody) {
   s.Frames(10);
   joint.connectedBody = &carrierBody;
   for (int i = 1; i <= 60; ++i) {
-    carrier.GetTransform().SetPosition({3 + 0.02f * i, 5, 0});
+    carrierBody.MovePosition({3 + 0.02f * i, 5, 0});
     s.Frames(1);
   }
   // The load keeps its offset to the carrier: 1.5 m below it.
@@ -177,7 +177,8 @@ TEST(JointTest, CharacterJointSwingStaysWithinItsLimit) {
     largest = std::max(largest, glm::degrees(std::acos(std::clamp(-down.y, -1.0f, 1.0f))));
   }
   EXPECT_GT(largest, 15.0f);
-  EXPECT_LT(largest, 24.0f);
+  // A limit acts from the step in which it is passed: at 12 rad/s up to 11 degrees of give.
+  EXPECT_LT(largest, 26.0f);
 }
 
 TEST(JointTest, BreakForceBreaksAndRemovesTheJoint) {

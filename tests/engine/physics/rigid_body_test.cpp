@@ -123,7 +123,7 @@ TEST(RigidBodyContact, BodyAtRestOnABoxStaysAtRest) {
   EXPECT_LT(glm::length(glm::eulerAngles(box.GetTransform().Rotation())), 1e-3f);
 }
 
-TEST(RigidBodyContact, KinematicBodyMovedEachStepPushesADynamicOne) {
+TEST(RigidBodyContact, KinematicBodyGlidingEachStepPushesADynamicOne) {
   PhysicsScene s;
   SceneObject& pusher = s.Object("pusher", {0, 0, 0});
   pusher.AddComponent<BoxCollider>();
@@ -133,7 +133,7 @@ TEST(RigidBodyContact, KinematicBodyMovedEachStepPushesADynamicOne) {
   ball.useGravity = false;
   const float speed = 3.0f;  // m/s
   for (int i = 1; i <= 60; ++i) {
-    pusher.GetTransform().SetPosition({speed * s.Dt() * i, 0, 0});
+    kinematic.MovePosition({speed * s.Dt() * i, 0, 0});
     s.Frames(1);
   }
   // The pusher has gone 3 m; the ball must be ahead of it, not passed through.

@@ -57,8 +57,8 @@ class Glider final : public Behaviour {
     const float dt = GetEngine()->GetTime().FixedDeltaTime();
     time += dt;
     const float v = time < wait ? 0.0f : speed * std::min(1.0f, (time - wait) / ramp);
-    Transform& t = GetTransform();
-    t.SetPosition(t.Position() + direction * v * dt);
+    RigidBody& body = *Owner().GetComponent<RigidBody>();
+    body.MovePosition(GetTransform().Position() + direction * v * dt);
   }
 };
 
