@@ -47,7 +47,7 @@ std::string Index(size_t i) { return "[" + std::to_string(i) + "]"; }
 // the target that has one in the file, and the names of the children below it.
 class SceneWriter::Namer final : public FieldWriter {
  public:
-  explicit Namer(const SceneWriter& writer) : _writer(writer) {}
+  Namer(const SceneWriter& writer, bool readsOverDefaults) : _writer(writer), _readsOverDefaults(readsOverDefaults) {}
 
   void Error(const std::string& message) override {
     if (error.empty()) error = message;
@@ -74,6 +74,7 @@ class SceneWriter::Namer final : public FieldWriter {
   }
 
   std::string TemplatePath(const ObjectTemplate& objectTemplate) override { return objectTemplate.Path(); }
+  bool ReadsOverDefaults() const override { return _readsOverDefaults; }
 
   std::optional<std::string> ObjectText(const SceneObject& object) {
     std::string below;
@@ -96,6 +97,7 @@ class SceneWriter::Namer final : public FieldWriter {
 
  private:
   const SceneWriter& _writer;
+  bool _readsOverDefaults;
 };
 
 // The capture's walk over the file's definitions and the scene's objects side by side. A load
@@ -275,7 +277,7 @@ const std::string* SceneWriter::IdOf(const SceneObject& object) const {
 }
 
 std::string SceneWriter::ObjectLabel(const SceneObject& object) const {
-  Namer namer(*this);
+  Namer namer(*this, true);
   std::optional<std::string> text = namer.ObjectText(object);
   return text ? *text : object.PathName();
 }
@@ -303,7 +305,8 @@ SceneWriter::Encoded SceneWriter::Encode(const Item& item) const {
     out.error = "it was destroyed";
     return out;
   }
-  Namer namer(*this);
+  // A "set" value is read over the template's.
+  Namer namer(*this, item.place != Place::SetKey);
   json value;
   bool ok = true;
   const Transform& transform = object->GetTransform();

@@ -59,6 +59,21 @@ bool FieldCodec<ParticleBurst>::Read(const nlohmann::json& v, ParticleBurst& out
   return ok;
 }
 
+bool FieldCodec<ParticleRange>::Write(const ParticleRange& value, nlohmann::json& out, FieldWriter& w) {
+  if (value.IsConstant()) return WriteNumber(value.min, out, w);
+  if (value.min > value.max) {
+    w.Error("a range needs min <= max");
+    return false;
+  }
+  const float pair[2] = {value.min, value.max};
+  return WriteFloats(pair, 2, out, w);
+}
+
+// Both keys always: the reader needs them.
+bool FieldCodec<ParticleBurst>::Write(const ParticleBurst& value, nlohmann::json& out, FieldWriter& w) {
+  return WriteMembers(value, false, out, w, Member{"time", &ParticleBurst::time}, Member{"count", &ParticleBurst::count});
+}
+
 void ParticleEffect::Describe(TypeBuilder<ParticleEffect>& t) {
   t.Base<Behaviour>();
   t.Field("duration", &ParticleEffect::duration);

@@ -35,12 +35,15 @@ struct ParticleBurst {
 template <>
 struct FieldCodec<ParticleRange> {
   static bool Read(const nlohmann::json& v, ParticleRange& out, FieldReader& r);
+  // A constant as a number, a range as [min, max].
+  static bool Write(const ParticleRange& value, nlohmann::json& out, FieldWriter& w);
   static void Copy(ParticleRange& dst, const ParticleRange& src, const RefRemap&) { dst = src; }
 };
 
 template <>
 struct FieldCodec<ParticleBurst> {
   static bool Read(const nlohmann::json& v, ParticleBurst& out, FieldReader& r);
+  static bool Write(const ParticleBurst& value, nlohmann::json& out, FieldWriter& w);
   static void Copy(ParticleBurst& dst, const ParticleBurst& src, const RefRemap&) { dst = src; }
 };
 

@@ -15,6 +15,10 @@ struct FieldCodec<SoftJointLimitSpring> {
   static bool Read(const nlohmann::json& v, SoftJointLimitSpring& out, FieldReader& r) {
     return ReadMembers(v, r, {{"spring", &out.spring}, {"damper", &out.damper}});
   }
+  static bool Write(const SoftJointLimitSpring& value, nlohmann::json& out, FieldWriter& w) {
+    return WriteMembers(value, w.ReadsOverDefaults(), out, w, Member{"spring", &SoftJointLimitSpring::spring},
+                        Member{"damper", &SoftJointLimitSpring::damper});
+  }
   static void Copy(SoftJointLimitSpring& dst, const SoftJointLimitSpring& src, const RefRemap&) { dst = src; }
 };
 

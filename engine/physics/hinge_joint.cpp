@@ -16,6 +16,10 @@ struct FieldCodec<JointLimits> {
   static bool Read(const nlohmann::json& v, JointLimits& out, FieldReader& r) {
     return ReadMembers(v, r, {{"min", &out.min}, {"max", &out.max}, {"bounciness", &out.bounciness}});
   }
+  static bool Write(const JointLimits& value, nlohmann::json& out, FieldWriter& w) {
+    return WriteMembers(value, w.ReadsOverDefaults(), out, w, Member{"min", &JointLimits::min},
+                        Member{"max", &JointLimits::max}, Member{"bounciness", &JointLimits::bounciness});
+  }
   static void Copy(JointLimits& dst, const JointLimits& src, const RefRemap&) { dst = src; }
 };
 
@@ -25,6 +29,10 @@ struct FieldCodec<JointMotor> {
     return ReadMembers(v, r,
                        {{"targetVelocity", &out.targetVelocity}, {"force", &out.force}, {"freeSpin", &out.freeSpin}});
   }
+  static bool Write(const JointMotor& value, nlohmann::json& out, FieldWriter& w) {
+    return WriteMembers(value, w.ReadsOverDefaults(), out, w, Member{"targetVelocity", &JointMotor::targetVelocity},
+                        Member{"force", &JointMotor::force}, Member{"freeSpin", &JointMotor::freeSpin});
+  }
   static void Copy(JointMotor& dst, const JointMotor& src, const RefRemap&) { dst = src; }
 };
 
@@ -33,6 +41,11 @@ struct FieldCodec<JointSpring> {
   static bool Read(const nlohmann::json& v, JointSpring& out, FieldReader& r) {
     return ReadMembers(v, r,
                        {{"spring", &out.spring}, {"damper", &out.damper}, {"targetPosition", &out.targetPosition}});
+  }
+  static bool Write(const JointSpring& value, nlohmann::json& out, FieldWriter& w) {
+    return WriteMembers(value, w.ReadsOverDefaults(), out, w, Member{"spring", &JointSpring::spring},
+                        Member{"damper", &JointSpring::damper},
+                        Member{"targetPosition", &JointSpring::targetPosition});
   }
   static void Copy(JointSpring& dst, const JointSpring& src, const RefRemap&) { dst = src; }
 };

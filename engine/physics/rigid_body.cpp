@@ -1,5 +1,6 @@
 #include "engine/physics/rigid_body.h"
 
+#include <bit>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -62,6 +63,29 @@ struct FieldCodec<RigidBodyConstraints> {
     }
     if (ok) out = static_cast<RigidBodyConstraints>(bits);
     return ok;
+  }
+  // The fewest names: one when a name covers the locks exactly, else a list with each full
+  // group (FreezePosition, FreezeRotation) by its name and the other locks by axis.
+  static bool Write(const RigidBodyConstraints& value, nlohmann::json& out, FieldWriter& w) {
+    const uint32_t bits = static_cast<uint32_t>(value);
+    if ((bits & ~kAll) != 0) {
+      w.Error("bits outside FreezeAll: " + std::to_string(bits));
+      return false;
+    }
+    for (const auto& [known, name] : names) {
+      if (known == value) {
+        out = name;
+        return true;
+      }
+    }
+    out = nlohmann::json::array();
+    for (const RigidBodyConstraints group : {RigidBodyConstraints::FreezePosition, RigidBodyConstraints::FreezeRotation}) {
+      for (const auto& [known, name] : names) {
+        const bool axis = std::has_single_bit(static_cast<uint32_t>(known)) && Has(group, known);
+        if (Has(value, group) ? known == group : axis && Has(value, known)) out.push_back(name);
+      }
+    }
+    return true;
   }
   static void Copy(RigidBodyConstraints& dst, const RigidBodyConstraints& src, const RefRemap&) { dst = src; }
 };

@@ -58,6 +58,24 @@ bool WriteFloats(const float* values, int count, nlohmann::json& out, FieldWrite
 bool WriteColor(const Color& value, nlohmann::json& out, FieldWriter& writer);
 // Euler degrees in (-180, 180], rounded to 1e-4 degree so that a hand-written 30 stays 30.
 bool WriteQuatEuler(const glm::quat& value, nlohmann::json& out, FieldWriter& writer);
+
+// One named member of a struct written as an object: "limits": {"min": -30, "max": 30}.
+template <class S, class F>
+struct Member {
+  const char* name;
+  F S::*field;
+};
+template <class S, class F>
+Member(const char*, F S::*) -> Member<S, F>;
+
+// Writes `value` as {name: member, ...}, each member by its own codec, leaving
+// out the members equal to a default-made S's when `omitDefaults`: readers that start from a
+// new S may always omit them, readers that fill the field in place where the writer
+// ReadsOverDefaults().
+template <class S, class... F>
+bool WriteMembers(const S& value, bool omitDefaults, nlohmann::json& out, FieldWriter& writer,
+                  const Member<S, F>&... members);
+
 // The registered type of T, or null (defined in type_registry.cpp).
 const class TypeInfo* FindTypeInfo(std::type_index type);
 const class TypeInfo* FindTypeInfo(const Object& object);
@@ -374,5 +392,21 @@ struct FieldCodec<std::vector<E>> {
     for (size_t i = 0; i < src.size(); ++i) FieldCodec<E>::Copy(dst[i], src[i], remap);
   }
 };
+
+template <class S, class... F>
+bool WriteMembers(const S& value, bool omitDefaults, nlohmann::json& out, FieldWriter& writer,
+                  const Member<S, F>&... members) {
+  const S defaults{};
+  out = nlohmann::json::object();
+  auto one = [&](const auto& member) {
+    const auto& field = value.*member.field;
+    if (omitDefaults && field == defaults.*member.field) return true;
+    nlohmann::json written;
+    if (!FieldCodec<std::remove_cvref_t<decltype(field)>>::Write(field, written, writer)) return false;
+    out[member.name] = std::move(written);
+    return true;
+  };
+  return (one(members) && ...);
+}
 
 }  // namespace airlift

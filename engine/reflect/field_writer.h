@@ -28,6 +28,11 @@ class FieldWriter {
                                                    const std::function<Object*(SceneObject&)>& pick) = 0;
   // The path under the assets folder `objectTemplate` was loaded from; empty when made in code.
   virtual std::string TemplatePath(const ObjectTemplate& objectTemplate) = 0;
+  // Whether the value is read over the type's defaults (a new component's field), so that a
+  // struct read member by member in place may leave out members at their default. False where
+  // it is read over another value (a template's part, under "set"): there every member is
+  // written, or the omitted ones would keep the template's.
+  virtual bool ReadsOverDefaults() const { return true; }
 };
 
 }  // namespace airlift

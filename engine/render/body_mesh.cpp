@@ -43,6 +43,18 @@ bool FieldCodec<BodyPart>::Read(const nlohmann::json& v, BodyPart& out, FieldRea
   return ok;
 }
 
+// The reader starts from a new part, so members at their default are left out; the bone never
+// is, as a part needs one.
+bool FieldCodec<BodyPart>::Write(const BodyPart& value, nlohmann::json& out, FieldWriter& w) {
+  if (value.bone.empty()) {
+    w.Error("a body part needs the name of its \"bone\"");
+    return false;
+  }
+  return WriteMembers(value, true, out, w, Member{"mesh", &BodyPart::mesh}, Member{"size", &BodyPart::size},
+                      Member{"color", &BodyPart::color}, Member{"bone", &BodyPart::bone},
+                      Member{"position", &BodyPart::position}, Member{"rotation", &BodyPart::rotation});
+}
+
 int BodyMesh::BoneIndex(const std::string& bone) const {
   for (size_t i = 0; i < bones.size(); ++i) {
     if (bones[i] == bone) return static_cast<int>(i);

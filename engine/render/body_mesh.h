@@ -29,6 +29,7 @@ struct BodyPart {
 template <>
 struct FieldCodec<BodyPart> {
   static bool Read(const nlohmann::json& v, BodyPart& out, FieldReader& r);
+  static bool Write(const BodyPart& value, nlohmann::json& out, FieldWriter& w);
   static void Copy(BodyPart& dst, const BodyPart& src, const RefRemap&) { dst = src; }
 };
 

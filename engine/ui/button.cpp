@@ -45,14 +45,30 @@ struct FieldCodec<ButtonCall> {
     FieldPath at(r, "target");
     r.ResolveComponentReference(
         target->get<std::string>(), "a component with a method '" + name + "'",
-        [hasMethod](SceneObject& o) -> Object* {
-          for (const auto& c : o.Components()) {
-            if (hasMethod(*c)) return c.get();
-          }
-          return nullptr;
-        },
+        [name](SceneObject& o) -> Object* { return FirstWithMethod(o, name); },
         hasMethod, [field](Object* resolved) { field->target.Reset(resolved); });
     return true;
+  }
+  static bool Write(const ButtonCall& value, nlohmann::json& out, FieldWriter& w) {
+    const Object* target = value.target.Get();
+    if (!target || value.method.empty()) {
+      w.Error("a click call needs a target and a method");
+      return false;
+    }
+    const std::optional<std::string> text = w.ReferenceText(*target, [&value](SceneObject& o) -> Object* {
+      return FirstWithMethod(o, value.method);
+    });
+    if (!text) return false;
+    out = {{"target", *text}, {"method", value.method}};
+    return true;
+  }
+  // The component the reader picks on an object: the first with the method.
+  static Object* FirstWithMethod(SceneObject& o, const std::string& method) {
+    for (const auto& c : o.Components()) {
+      const TypeInfo* type = TypeRegistry::Instance().Find(*c);
+      if (type && type->FindMethod(method)) return c.get();
+    }
+    return nullptr;
   }
   static void Copy(ButtonCall& dst, const ButtonCall& src, const RefRemap& remap) {
     Object* original = src.target.Get();

@@ -33,6 +33,11 @@ struct FieldCodec<UiPadding> {
     out = read;
     return true;
   }
+  static bool Write(const UiPadding& value, nlohmann::json& out, FieldWriter& w) {
+    return WriteMembers(value, w.ReadsOverDefaults(), out, w, Member{"left", &UiPadding::left},
+                        Member{"right", &UiPadding::right}, Member{"top", &UiPadding::top},
+                        Member{"bottom", &UiPadding::bottom});
+  }
   static void Copy(UiPadding& dst, const UiPadding& src, const RefRemap&) { dst = src; }
 };
 

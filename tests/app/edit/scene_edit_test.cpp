@@ -12,6 +12,7 @@
 #include "app/scene_edit.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
+#include "engine/physics/hinge_joint.h"
 #include "engine/reflect/type_registry.h"
 #include "tests/support/temp_folder.h"
 
@@ -66,6 +67,18 @@ class Crane : public Behaviour {
   }
 };
 const TypeRegistration<Crane> registration("Crane");
+
+// An editor action on a hinge beside it.
+class Rigger : public Behaviour {
+ public:
+  void Widen() {
+    JointLimits& limits = Owner().GetComponent<HingeJoint>()->limits;
+    limits.max += 15.0f;
+    limits.bounciness = 0.0f;
+  }
+  static void Describe(TypeBuilder<Rigger>& t) { t.Base<Behaviour>().Method("Widen", &Rigger::Widen); }
+};
+const TypeRegistration<Rigger> riggerRegistration("Rigger");
 
 const char* const kLevel = R"(// Level 7: two cranes.
 {
@@ -166,6 +179,35 @@ TEST_F(SceneEditTest, ShowsThenSavesOnlyTheChangedValuesAndASecondRunFindsNoChan
   // The same call again changes values again: the saved file is what it starts from.
   ASSERT_EQ(Run({"--edit", (Assets() / "scenes/level_07.json").string(), "--call", "crane:Crane.Extend"}), 0) << err;
   EXPECT_NE(out.find("  objects[0].components[0].reach: 6 -> 12\n"), std::string::npos) << out;
+}
+
+TEST_F(SceneEditTest, AnActionOnAJointSavesItsLimits) {
+  Write("templates/door.json", R"({ "name": "Door", "children": [ { "name": "Hinge", "components": [
+    { "type": "HingeJoint", "limits": { "min": -10, "max": 10, "bounciness": 0.5 } }, { "type": "Rigger" } ] } ] })");
+  Write("scenes/gates.json", R"({ "objects": [
+  { "id": "gate", "components": [ { "type": "HingeJoint", "limits": { "min": -30, "max": 30 } }, { "type": "Rigger" } ] },
+  { "id": "door", "template": "templates/door.json" }
+] }
+)");
+  ASSERT_EQ(Run({"--edit", "scenes/gates.json", "--call", "gate:Rigger.Widen", "--call", "door/Hinge:Rigger.Widen",
+                 "--save"}),
+            0)
+      << err;
+  // A new component leaves out what it has by default; "set" is read over the template's,
+  // so there every member is written.
+  EXPECT_EQ(out,
+            "--- scenes/gates.json\n+++ scenes/gates.json\n"
+            "  objects[0].components[0].limits: { \"min\": -30, \"max\": 30 } -> { \"max\": 45, \"min\": -30 }\n"
+            "  objects[1].set[\"Hinge/HingeJoint.limits\"]: { \"bounciness\": 0.5, \"max\": 10, \"min\": -10 } "
+            "(template) -> { \"bounciness\": 0, \"max\": 25, \"min\": -10 }\n"
+            "2 values changed; written to scenes/gates.json\n");
+  EXPECT_EQ(Read("scenes/gates.json"), R"({ "objects": [
+  { "id": "gate", "components": [ { "type": "HingeJoint", "limits": { "max": 45, "min": -30 } }, { "type": "Rigger" } ] },
+  { "id": "door", "template": "templates/door.json", "set": { "Hinge/HingeJoint.limits": { "bounciness": 0, "max": 25, "min": -10 } } }
+] }
+)");
+  ASSERT_EQ(Run({"--edit", "scenes/gates.json"}), 0) << err;
+  EXPECT_EQ(out, "scenes/gates.json: no change\n");
 }
 
 TEST_F(SceneEditTest, ErrorsNameWhatAndWhereAndWriteNothing) {
