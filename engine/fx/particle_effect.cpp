@@ -71,7 +71,8 @@ bool FieldCodec<ParticleRange>::Write(const ParticleRange& value, nlohmann::json
 
 // Both keys always: the reader needs them.
 bool FieldCodec<ParticleBurst>::Write(const ParticleBurst& value, nlohmann::json& out, FieldWriter& w) {
-  return WriteMembers(value, false, out, w, Member{"time", &ParticleBurst::time}, Member{"count", &ParticleBurst::count});
+  return WriteMembers(value, false, out, w, Member{"time", &ParticleBurst::time},
+                      Member{"count", &ParticleBurst::count});
 }
 
 void ParticleEffect::Describe(TypeBuilder<ParticleEffect>& t) {

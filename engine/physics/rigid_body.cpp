@@ -79,7 +79,8 @@ struct FieldCodec<RigidBodyConstraints> {
       }
     }
     out = nlohmann::json::array();
-    for (const RigidBodyConstraints group : {RigidBodyConstraints::FreezePosition, RigidBodyConstraints::FreezeRotation}) {
+    using enum RigidBodyConstraints;
+    for (const RigidBodyConstraints group : {FreezePosition, FreezeRotation}) {
       for (const auto& [known, name] : names) {
         const bool axis = std::has_single_bit(static_cast<uint32_t>(known)) && Has(group, known);
         if (Has(value, group) ? known == group : axis && Has(value, known)) out.push_back(name);

@@ -185,8 +185,10 @@ TEST_F(SceneEditTest, AnActionOnAJointSavesItsLimits) {
   Write("templates/door.json", R"({ "name": "Door", "children": [ { "name": "Hinge", "components": [
     { "type": "HingeJoint", "limits": { "min": -10, "max": 10, "bounciness": 0.5 } }, { "type": "Rigger" } ] } ] })");
   Write("scenes/gates.json", R"({ "objects": [
-  { "id": "gate", "components": [ { "type": "HingeJoint", "limits": { "min": -30, "max": 30 } }, { "type": "Rigger" } ] },
-  { "id": "door", "template": "templates/door.json" }
+  { "id": "gate",
+    "components": [ { "type": "HingeJoint", "limits": { "min": -30, "max": 30 } }, { "type": "Rigger" } ] },
+  { "id": "door",
+    "template": "templates/door.json" }
 ] }
 )");
   ASSERT_EQ(Run({"--edit", "scenes/gates.json", "--call", "gate:Rigger.Widen", "--call", "door/Hinge:Rigger.Widen",
@@ -202,8 +204,10 @@ TEST_F(SceneEditTest, AnActionOnAJointSavesItsLimits) {
             "(template) -> { \"bounciness\": 0, \"max\": 25, \"min\": -10 }\n"
             "2 values changed; written to scenes/gates.json\n");
   EXPECT_EQ(Read("scenes/gates.json"), R"({ "objects": [
-  { "id": "gate", "components": [ { "type": "HingeJoint", "limits": { "max": 45, "min": -30 } }, { "type": "Rigger" } ] },
-  { "id": "door", "template": "templates/door.json", "set": { "Hinge/HingeJoint.limits": { "bounciness": 0, "max": 25, "min": -10 } } }
+  { "id": "gate",
+    "components": [ { "type": "HingeJoint", "limits": { "max": 45, "min": -30 } }, { "type": "Rigger" } ] },
+  { "id": "door",
+    "template": "templates/door.json", "set": { "Hinge/HingeJoint.limits": { "bounciness": 0, "max": 25, "min": -10 } } }
 ] }
 )");
   ASSERT_EQ(Run({"--edit", "scenes/gates.json"}), 0) << err;
