@@ -172,6 +172,7 @@ void Bot::DisableOldRagdoll() {
 
 void Bot::EnableRagdoll() {
   ChangeSkinnedMeshes(_ragdollBones, _ragdollRoot.Get());
+  _onRagdoll = true;
   // Bodies that slept through the level must take part from the switch on.
   for (const auto& bone : _ragdollBones) {
     if (!bone) continue;
@@ -189,7 +190,8 @@ void Bot::EnableSecondRagdoll() {
 }
 
 void Bot::LateUpdate() {
-  if (!IsAttached() || !_mainRigidbody) return;
+  // Once freed onto its rope the bot leaves with the helicopter, faster than the cap.
+  if (!IsAttached() || _onRagdoll || !_mainRigidbody) return;
   if (glm::length(_mainRigidbody->Velocity()) > SpeedCap) {
     _mainRigidbody->SetVelocity(glm::vec3(0.0f));
     _mainRigidbody->SetAngularVelocity(glm::vec3(0.0f));

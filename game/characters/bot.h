@@ -23,7 +23,7 @@ class AttachableObject;
 class Bot final : public Attachable {
  public:
   static constexpr float SpineTiltLimit = 3.0f;  // degrees either way
-  static constexpr float SpeedCap = 6.0f;        // m/s, of an attached bot's main body
+  static constexpr float SpeedCap = 6.0f;        // m/s, of an attached bot's main body in its rig
   static constexpr float RagdollDelay = 0.1f;    // s after the explosion delay
   static constexpr float DropDelay = 0.2f;       // s after the explosion delay
   static constexpr float SpineReturnTime = 1.0f; // s
@@ -91,4 +91,5 @@ class Bot final : public Attachable {
   std::vector<airlift::Ref<airlift::Transform>> _zelboRagdollBones;
   airlift::Ref<airlift::RigidBody> _mainRigidbody;
   airlift::Ref<airlift::SceneObject> obj;
+  bool _onRagdoll = false;  // the model follows the falling ragdoll
 };

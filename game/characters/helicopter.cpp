@@ -4,6 +4,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/reflect/type_registry.h"
 #include "engine/tween/tweens.h"
 #include "framework/signal/signal_bus.h"
@@ -77,5 +78,12 @@ airlift::Routine Helicopter::SpeedRamp() {
 void Helicopter::FixedUpdate() {
   if (!_canFly) return;
   airlift::Transform& t = GetTransform();
-  t.SetPosition(t.Position() + _flyDirection * (GetEngine()->GetTime().FixedDeltaTime() * _flySpeed));
+  const glm::vec3 velocity = _flyDirection * _flySpeed;
+  t.SetPosition(t.Position() + velocity * GetEngine()->GetTime().FixedDeltaTime());
+  // A kinematic body moved through its Transform reaches the new pose with no velocity of its
+  // own, so what hangs on its joints trails behind by a few centimetres at speed. Giving the
+  // solver the body's velocity keeps the joints tight. (Becomes MovePosition on the body.)
+  if (_heli) {
+    if (auto* body = _heli->GetComponent<airlift::RigidBody>(); body && body->isKinematic) body->SetVelocity(velocity);
+  }
 }

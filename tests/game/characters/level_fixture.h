@@ -16,6 +16,8 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/physics/box_collider.h"
+#include "engine/physics/physics.h"
+#include "engine/rope/fixed_step_updater.h"
 #include "engine/reflect/type_info.h"
 #include "engine/reflect/type_registry.h"
 #include "framework/di/mono_di.h"
@@ -61,8 +63,14 @@ class LevelFixture : public ::testing::Test {
     return object;
   }
 
-  // Runs the bootstrap's wiring (the first frame).
-  void Build() { harness.Step(); }
+  // Runs the bootstrap's wiring (the first frame). The scene is stepped as a level is once its
+  // rope handler has started: bodies and ropes together in small substeps, after the
+  // behaviours' own physics steps (the helicopter's flight, the rotors).
+  void Build() {
+    scene->CreateObject("Stepper").AddComponent<FixedStepUpdater>().substeps = 8;
+    scene->Service<Physics>().autoSimulation = false;
+    harness.Step();
+  }
 
   SignalBus& Bus() {
     auto* mono = scene->FindObjectOfType<Template::Scripts::DI::MonoDI>();
@@ -82,6 +90,38 @@ class LevelFixture : public ::testing::Test {
     for (const TypeInfo* t = type; t && !info; t = t->Base()) info = t->FindMethod(method);
     ASSERT_NE(info, nullptr) << method << " is not registered";
     info->call(target);
+  }
+
+
+  // Sets a registered field from data, as a scene's override does (plain values and assets;
+  // references are not resolved here).
+  void SetField(Object& target, const std::string& field, const nlohmann::json& value) {
+    struct Reader final : FieldReader {
+      explicit Reader(AssetDatabase& assets) : assets(assets) {}
+      void Error(const std::string& message) override { ADD_FAILURE() << message; }
+      void PushPath(const std::string&) override {}
+      void PopPath() override {}
+      void ResolveReference(const std::string& text, const std::string&, std::function<Object*(SceneObject&)>,
+                            std::function<void(Object*)>) override {
+        ADD_FAILURE() << "references are not read here: " << text;
+      }
+      std::shared_ptr<Object> LoadAsset(const std::string& path, const TypeInfo& type) override {
+        LoadResult result;
+        auto asset = assets.LoadAsset(path, type, result);
+        if (!result.Ok()) ADD_FAILURE() << result.Text();
+        return asset;
+      }
+      std::shared_ptr<const ObjectTemplate> LoadTemplate(const std::string& path) override {
+        LoadResult result;
+        return assets.LoadTemplate(path, result);
+      }
+      AssetDatabase& assets;
+    } reader(harness.GetRuntime().Assets());
+    const TypeInfo* type = FindTypeInfo(target);
+    ASSERT_NE(type, nullptr);
+    const FieldInfo* info = type->FindField(field);
+    ASSERT_NE(info, nullptr) << field;
+    EXPECT_TRUE(info->read(target, value, reader)) << field;
   }
 
   double Now() { return harness.GetEngine().GetTime().CurrentTime(); }
