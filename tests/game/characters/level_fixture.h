@@ -67,7 +67,7 @@ class LevelFixture : public ::testing::Test {
   // rope handler has started: bodies and ropes together in small substeps, after the
   // behaviours' own physics steps (the helicopter's flight, the rotors).
   void Build() {
-    scene->CreateObject("Stepper").AddComponent<FixedStepUpdater>().substeps = 8;
+    scene->CreateObject("Stepper").AddComponent<FixedStepUpdater>().substeps = 16;
     scene->Service<Physics>().autoSimulation = false;
     harness.Step();
   }
