@@ -16,7 +16,7 @@ void Rotor::Describe(airlift::TypeBuilder<Rotor>& t) {
   t.Field("rotationSpeed", &Rotor::rotationSpeed);
 }
 
-void Rotor::Awake() {
+void Rotor::Start() {
   // glm::quat takes (w, x, y, z).
   switch (rotorRotationAxis) {
     case RotationAxis::X: rotationQuaternion = glm::quat(1, 1, 0, 0); break;

@@ -23,15 +23,13 @@ class Rotor final : public airlift::Behaviour {
   RotationAxis rotorRotationAxis = RotationAxis::Y;
   float rotationSpeed = 0.0f;
   // The step rotation, unnormalised on purpose: interpolating towards r * q at t turns by
-  // 2 atan(t). All zero until Awake.
+  // 2 atan(t). Set from the axis before the first frame (so after code has set the fields).
   glm::quat rotationQuaternion{0.0f, 0.0f, 0.0f, 0.0f};
 
+  void Start() override;
   void FixedUpdate() override;
 
   static void Describe(airlift::TypeBuilder<Rotor>& t);
-
- protected:
-  void Awake() override;
 };
 
 // Marks a rotor blade; no data, no behaviour.
