@@ -4,6 +4,7 @@
 // bootstrap whose Level carries the tuning stand-in, a ground, and templates placed where a
 // test wants them. The bootstrap wires everything on the first frame (Build).
 
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -93,17 +94,22 @@ class LevelFixture : public ::testing::Test {
   }
 
 
-  // Sets a registered field from data, as a scene's override does (plain values and assets;
-  // references are not resolved here).
+  // Sets a registered field from data, as a scene's override does. References name objects of
+  // `ids` ("pants", or "pants:SkinnedMeshRenderer").
   void SetField(Object& target, const std::string& field, const nlohmann::json& value) {
     struct Reader final : FieldReader {
-      explicit Reader(AssetDatabase& assets) : assets(assets) {}
+      Reader(AssetDatabase& assets, const std::map<std::string, SceneObject*>& ids) : assets(assets), ids(ids) {}
       void Error(const std::string& message) override { ADD_FAILURE() << message; }
       void PushPath(const std::string&) override {}
       void PopPath() override {}
-      void ResolveReference(const std::string& text, const std::string&, std::function<Object*(SceneObject&)>,
-                            std::function<void(Object*)>) override {
-        ADD_FAILURE() << "references are not read here: " << text;
+      void ResolveReference(const std::string& text, const std::string&, std::function<Object*(SceneObject&)> pick,
+                            std::function<void(Object*)> assign) override {
+        const auto it = ids.find(text.substr(0, text.find(':')));
+        if (it == ids.end()) {
+          ADD_FAILURE() << "no object with the id " << text;
+          return;
+        }
+        assign(pick(*it->second));
       }
       std::shared_ptr<Object> LoadAsset(const std::string& path, const TypeInfo& type) override {
         LoadResult result;
@@ -116,7 +122,8 @@ class LevelFixture : public ::testing::Test {
         return assets.LoadTemplate(path, result);
       }
       AssetDatabase& assets;
-    } reader(harness.GetRuntime().Assets());
+      const std::map<std::string, SceneObject*>& ids;
+    } reader(harness.GetRuntime().Assets(), ids);
     const TypeInfo* type = FindTypeInfo(target);
     ASSERT_NE(type, nullptr);
     const FieldInfo* info = type->FindField(field);
@@ -127,6 +134,7 @@ class LevelFixture : public ::testing::Test {
   double Now() { return harness.GetEngine().GetTime().CurrentTime(); }
 
   SceneHarness harness;
+  std::map<std::string, SceneObject*> ids;
   Scene* scene = nullptr;
   TuningSource* tuning = nullptr;
   SceneObject* ground = nullptr;
