@@ -1,6 +1,8 @@
 // The preview level as a whole: it loads without a complaint, plays, and ends the way a level
 // ends: the helicopter leaves, the unattached bots drop, the set collapses and the effect plays.
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,9 @@ TEST(PreviewLevel, LoadsPlaysAndEndsLikeALevel) {
   ASSERT_NE(mover, nullptr);
   EXPECT_TRUE(mover->IsMoving());
 
+  // Where each bot stands, and its ragdoll's hips, to see that the fall stays a fall.
+  std::vector<std::pair<glm::vec3, Ref<Transform>>> stands;
+  for (Bot* bot : harness.FindAll<Bot>()) stands.emplace_back(bot->GetTransform().Position(), bot->RagdollBones()[0]);
   SignalBus* bus = nullptr;
   for (const auto& entry : harness.Find<Template::Scripts::DI::MonoDI>()->InjectionList()) {
     if (auto* b = dynamic_cast<SignalBus*>(entry.Get())) bus = b;
@@ -52,6 +57,11 @@ TEST(PreviewLevel, LoadsPlaysAndEndsLikeALevel) {
     }
   }
   EXPECT_TRUE(played);
+  for (const auto& [stood, hips] : stands) {
+    ASSERT_TRUE(hips);
+    const glm::vec3 d = hips->Position() - stood;
+    EXPECT_LT(glm::length(glm::vec2(d.x, d.z)), 2.5f) << "a dropped bot flew off";
+  }
   EXPECT_TRUE(harness.FindAll<Bot>().empty()) << "every unattached bot dropped";
   EXPECT_FALSE(mover->IsMoving());
   EXPECT_GT(glm::distance(heli->GetTransform().Position(), heliStart), 20.0f);
