@@ -82,8 +82,9 @@ void Bot::OnInitFunction() {
   const auto reference = ReferenceBones();
   if (reference.empty()) {
     // Nothing to bind: the bot keeps its physics and falls, but shows no model switch.
-    airlift::Log::Error("Bot '" + Owner().PathName() + "': _skinnedMeshes names no skinned mesh with bones; "
-                      "the visual model cannot follow either skeleton");
+    airlift::Log::Error("Bot '" + Owner().PathName() +
+                        "': _skinnedMeshes names no skinned mesh with bones; "
+                        "the visual model cannot follow either skeleton");
   }
   _ragdollBones.clear();
   _zelboRagdollBones.clear();

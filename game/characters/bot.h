@@ -1,8 +1,7 @@
 #pragma once
 
-#include <vector>
-
 #include <glm/vec3.hpp>
+#include <vector>
 
 #include "game/characters/attachable.h"
 
@@ -22,11 +21,11 @@ class AttachableObject;
 // instant.
 class Bot final : public Attachable {
  public:
-  static constexpr float SpineTiltLimit = 3.0f;  // degrees either way
-  static constexpr float SpeedCap = 6.0f;        // m/s, of an attached bot's main body in its rig
-  static constexpr float RagdollDelay = 0.1f;    // s after the explosion delay
-  static constexpr float DropDelay = 0.2f;       // s after the explosion delay
-  static constexpr float SpineReturnTime = 1.0f; // s
+  static constexpr float SpineTiltLimit = 3.0f;   // degrees either way
+  static constexpr float SpeedCap = 6.0f;         // m/s, of an attached bot's main body in its rig
+  static constexpr float RagdollDelay = 0.1f;     // s after the explosion delay
+  static constexpr float DropDelay = 0.2f;        // s after the explosion delay
+  static constexpr float SpineReturnTime = 1.0f;  // s
 
   bool CameraFollowsBot() const { return _cameraFollowsBot; }
   bool FirstBot() const { return _firstBot; }

@@ -25,9 +25,9 @@ class SignalBus;
 class Helicopter final : public airlift::Behaviour, public Template::Scripts::DI::IInject {
  public:
   static constexpr const char* HeliTag = "Heli";
-  static constexpr float StartDelay = 0.15f;    // s
-  static constexpr float BobStep = 2.0f;        // s, of each bobbing tween and wait
-  static constexpr float DepartureDelay = 3.0f; // s after the end of the level
+  static constexpr float StartDelay = 0.15f;     // s
+  static constexpr float BobStep = 2.0f;         // s, of each bobbing tween and wait
+  static constexpr float DepartureDelay = 3.0f;  // s after the end of the level
 
   bool CanFly() const { return _canFly; }
   float FlySpeed() const { return _flySpeed; }

@@ -19,10 +19,18 @@ void Rotor::Describe(airlift::TypeBuilder<Rotor>& t) {
 void Rotor::Start() {
   // glm::quat takes (w, x, y, z).
   switch (rotorRotationAxis) {
-    case RotationAxis::X: rotationQuaternion = glm::quat(1, 1, 0, 0); break;
-    case RotationAxis::Y: rotationQuaternion = glm::quat(1, 0, 1, 0); break;
-    case RotationAxis::Z: rotationQuaternion = glm::quat(1, 0, 0, 1); break;
-    default: rotationQuaternion = glm::quat(0, 0, 0, 0); break;
+    case RotationAxis::X:
+      rotationQuaternion = glm::quat(1, 1, 0, 0);
+      break;
+    case RotationAxis::Y:
+      rotationQuaternion = glm::quat(1, 0, 1, 0);
+      break;
+    case RotationAxis::Z:
+      rotationQuaternion = glm::quat(1, 0, 0, 1);
+      break;
+    default:
+      rotationQuaternion = glm::quat(0, 0, 0, 0);
+      break;
   }
 }
 

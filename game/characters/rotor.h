@@ -1,9 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
-
 #include <glm/gtc/quaternion.hpp>
+#include <utility>
 
 #include "engine/core/behaviour.h"
 

@@ -1,7 +1,6 @@
 #include "game/feedback/camera_handler.h"
 
 #include <algorithm>
-
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/scene_object.h"

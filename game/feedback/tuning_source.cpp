@@ -19,12 +19,8 @@ float TimeToWaitBeforeExplosion(const GameControllerRef& controller) {
   return controller ? controller->TimeToWaitBeforeExplosion : 0.0f;
 }
 float HeliSpeed(const GameControllerRef& controller) { return controller ? controller->HeliSpeed : 0.0f; }
-float SceneObjectsMass(const GameControllerRef& controller) {
-  return controller ? controller->SceneObjectsMass : 0.0f;
-}
+float SceneObjectsMass(const GameControllerRef& controller) { return controller ? controller->SceneObjectsMass : 0.0f; }
 bool HasConfig(const GameControllerRef& controller) { return static_cast<bool>(controller); }
-bool CreateRopeFromHeli(const GameControllerRef& controller) {
-  return controller && controller->CreateRopeFromHeli;
-}
+bool CreateRopeFromHeli(const GameControllerRef& controller) { return controller && controller->CreateRopeFromHeli; }
 
 }  // namespace Tuning

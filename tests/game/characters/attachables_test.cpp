@@ -1,7 +1,7 @@
 // Attachment bodies, plain attachables, finish-time joints, clothing and the reaching arms.
-#include <memory>
-
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "engine/fx/fabrik_chain.h"
 #include "engine/physics/fixed_joint.h"
@@ -147,7 +147,8 @@ class ClothTest : public LevelFixture {
     SetField(generator, "_shirtRenderer", "shirt");
     SetField(generator, "models", models);
   }
-  SceneObject& Model(const std::string& id, std::initializer_list<std::pair<const char*, std::shared_ptr<BodyMesh>>> parts) {
+  SceneObject& Model(const std::string& id,
+                     std::initializer_list<std::pair<const char*, std::shared_ptr<BodyMesh>>> parts) {
     SceneObject& model = scene->CreateObject(id);
     ids[id] = &model;
     for (const auto& [name, mesh] : parts) {

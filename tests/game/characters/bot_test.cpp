@@ -1,11 +1,13 @@
 // The bot on the harness: its two skeletons bound to one model, the spine lean, the speed cap,
 // the first-bot rule, the end-of-level drop of an unattached bot and the freeing of an attached
 // one onto its rope, as the rope's checker does it.
+#include "game/characters/bot.h"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/log.h"
 #include "engine/physics/character_joint.h"
@@ -14,7 +16,6 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/render/skinned_mesh_renderer.h"
 #include "game/characters/attachable_object.h"
-#include "game/characters/bot.h"
 #include "game/characters/connect_via_joint_on_finish.h"
 #include "game/characters/helicopter.h"
 #include "tests/game/characters/level_fixture.h"
@@ -170,8 +171,8 @@ TEST_F(BotTest, AnAttachedBotIsStoppedAboveItsSpeedCap) {
     float speed;
     bool stopped;
   };
-  for (const Case c : {Case{true, 6.0f, false}, Case{true, 6.01f, true}, Case{false, 9.0f, false},
-                       Case{true, 5.0f, false}}) {
+  for (const Case c :
+       {Case{true, 6.0f, false}, Case{true, 6.01f, true}, Case{false, 9.0f, false}, Case{true, 5.0f, false}}) {
     bot.SetIsAttached(c.attached);
     body.SetVelocity({0, 0, c.speed});
     harness.Step();
@@ -249,7 +250,8 @@ TEST_F(BotTest, AnAttachedBotIsLeftAloneByTheEndOfTheLevelAndFreedOntoItsRope) {
     lowestHips = std::min(lowestHips, hips.y);
     // The rope holds: its two ends keep their distance (the helicopter bobs meanwhile; the
     // first frame's distance is the bob of the step it was built in).
-    const float gap = glm::distance(OnBody(*bot.MainRigidbody(), rope->anchor), OnBody(*heliBody, rope->connectedAnchor));
+    const float gap =
+        glm::distance(OnBody(*bot.MainRigidbody(), rope->anchor), OnBody(*heliBody, rope->connectedAnchor));
     if (frame == 0) firstGap = gap;
     // 2 cm: a kinematic body moved by its Transform carries no velocity into the joint solver,
     // so the bobbing helicopter's end trails by up to a centimetre or so.
@@ -309,7 +311,9 @@ TEST_F(BotTest, AChainOfFourRagdollsStaysTogetherWhileTheHelicopterFliesAway) {
       const glm::vec3 own = OnBody(*tie.joint->Body(), tie.joint->anchor);
       const glm::vec3 other = connected ? OnBody(*connected, tie.onConnected) : tie.onConnected;
       ASSERT_TRUE(Finite(own)) << tie.joint->Owner().PathName();
-      if (glm::distance(own, other) > worstGap) worst = tie.joint->Owner().PathName() + " frame " + std::to_string(frame) + " connected " + (connected ? connected->Owner().PathName() : std::string("world"));
+      if (glm::distance(own, other) > worstGap)
+        worst = tie.joint->Owner().PathName() + " frame " + std::to_string(frame) + " connected " +
+                (connected ? connected->Owner().PathName() : std::string("world"));
       worstGap = std::max(worstGap, glm::distance(own, other));
     }
     for (RigidBody* body : bodies) worstExcess = std::max(worstExcess, glm::length(body->Velocity()) - heliSpeed);

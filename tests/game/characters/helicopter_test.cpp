@@ -1,12 +1,13 @@
 // The helicopter's bobbing, turn and fly-away, and the rotors' steady turn.
-#include <cmath>
-#include <vector>
+#include "game/characters/helicopter.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "engine/core/transform.h"
 #include "engine/physics/rigid_body.h"
-#include "game/characters/helicopter.h"
 #include "game/characters/rotor.h"
 #include "tests/game/characters/level_fixture.h"
 
@@ -108,7 +109,9 @@ TEST_F(HelicopterTest, WithoutBlendTheBodyStaysAtTheStart) {
 
 // HeliSpeed 10 with 15 m/s^2 at 1/60 s a frame: 0.25 a frame, 10 after 40 frames of ramp; with
 // 10.1 the last step overshoots to 10.25 and stays. A lost level ends the same way.
-TEST_F(HelicopterTest, ItTurnsThenLeavesThreeSecondsAfterTheEndRampingUpToHeliSpeed) { RunDeparture(10.0f, 10.0f, true); }
+TEST_F(HelicopterTest, ItTurnsThenLeavesThreeSecondsAfterTheEndRampingUpToHeliSpeed) {
+  RunDeparture(10.0f, 10.0f, true);
+}
 TEST_F(HelicopterTest, ALostLevelSendsItAwayTooAndTheLastStepsExcessStays) { RunDeparture(10.1f, 10.25f, false); }
 
 TEST_F(HelicopterTest, RotorsTurnAboutTheirOwnAxisByTwiceTheArcTangentOfTheStepFactor) {
@@ -118,8 +121,8 @@ TEST_F(HelicopterTest, RotorsTurnAboutTheirOwnAxisByTwiceTheArcTangentOfTheStepF
     glm::vec3 localAxis;
   };
   for (const Case& c : {Case{Rotor::RotationAxis::Y, 6.0f, {0, 1, 0}}, Case{Rotor::RotationAxis::X, 30.0f, {1, 0, 0}},
-                       Case{Rotor::RotationAxis::Z, 60.0f, {0, 0, 1}}, Case{Rotor::RotationAxis::Y, 0.0f, {0, 1, 0}},
-                       Case{Rotor::RotationAxis::Z, 600.0f, {0, 0, 1}}}) {
+                        Case{Rotor::RotationAxis::Z, 60.0f, {0, 0, 1}}, Case{Rotor::RotationAxis::Y, 0.0f, {0, 1, 0}},
+                        Case{Rotor::RotationAxis::Z, 600.0f, {0, 0, 1}}}) {
     SceneObject& object = scene->CreateObject("Rotor");
     object.GetTransform().SetEulerAngles({10, 20, 30});
     Rotor& rotor = object.AddComponent<Rotor>();

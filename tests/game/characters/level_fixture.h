@@ -4,11 +4,11 @@
 // bootstrap whose Level carries the tuning stand-in, a ground, and templates placed where a
 // test wants them. The bootstrap wires everything on the first frame (Build).
 
+#include <gtest/gtest.h>
+
+#include <glm/vec3.hpp>
 #include <map>
 #include <string>
-
-#include <gtest/gtest.h>
-#include <glm/vec3.hpp>
 
 #include "engine/assets/asset_database.h"
 #include "engine/assets/instantiate.h"
@@ -18,9 +18,9 @@
 #include "engine/core/transform.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics.h"
-#include "engine/rope/fixed_step_updater.h"
 #include "engine/reflect/type_info.h"
 #include "engine/reflect/type_registry.h"
+#include "engine/rope/fixed_step_updater.h"
 #include "framework/di/mono_di.h"
 #include "framework/signal/signal_bus.h"
 #include "framework/signal/structs.h"
@@ -92,7 +92,6 @@ class LevelFixture : public ::testing::Test {
     ASSERT_NE(info, nullptr) << method << " is not registered";
     info->call(target);
   }
-
 
   // Sets a registered field from data, as a scene's override does. References name objects of
   // `ids` ("pants", or "pants:SkinnedMeshRenderer").

@@ -1,10 +1,10 @@
 // The preview level as a whole: it loads without a complaint, plays, and ends the way a level
 // ends: the helicopter leaves, the unattached bots drop, the set collapses and the effect plays.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/log.h"
 #include "engine/fx/particle_effect.h"

@@ -17,9 +17,9 @@
 #include "engine/core/transform.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/body_mesh.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
-#include "engine/render/body_mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_system.h"
 #include "engine/render/skinned_mesh_renderer.h"
@@ -121,7 +121,6 @@ TEST_P(CharacterRenderTest, ABotInItsRigWavesWithItsHandsAboveItsHead) {
   EXPECT_GT(hands.max.x - hands.min.x, shirt.max.x - shirt.min.x);
 }
 
-
 TEST_P(CharacterRenderTest, TheSameBotAsARagdollLiesOnTheGround) {
   Scene& scene = Stage({0, 2.4f, 6.5f}, {-18, 0, 0}, 40);
   SceneObject& object = Spawn(scene, "templates/bot.json", {0, 0.6f, 0});
@@ -194,7 +193,8 @@ TEST_P(CharacterRenderTest, ThePreviewLevelLoadsAndDraws) {
   EXPECT_GT(FindPixels(pixels, IsSkin).count, 300);
   if (const char* docs = std::getenv("AIRLIFT_DOCS_PICTURES"); docs && !GetParam()) {
     std::string error;
-    EXPECT_TRUE(_runtime->GetRenderSystem()->SaveScreenshot((std::filesystem::path(docs) / "rescue_preview.png").string(), &error))
+    EXPECT_TRUE(_runtime->GetRenderSystem()->SaveScreenshot(
+        (std::filesystem::path(docs) / "rescue_preview.png").string(), &error))
         << error;
   }
 }

@@ -1,9 +1,9 @@
 // The camera's glide to a bot and its turn to the target after the explosion delay, and the
 // end-of-level particle effect.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/transform.h"
 #include "engine/fx/particle_effect.h"
@@ -34,7 +34,8 @@ class CameraHandlerTest : public LevelFixture {
   float OffTarget(const CameraHandler& handler) {
     const Transform& t = handler.GetTransform();
     return glm::degrees(std::acos(std::clamp(
-        glm::dot(glm::normalize(t.Forward()), glm::normalize(target->GetTransform().Position() - t.Position())), -1.0f, 1.0f)));
+        glm::dot(glm::normalize(t.Forward()), glm::normalize(target->GetTransform().Position() - t.Position())), -1.0f,
+        1.0f)));
   }
   SceneObject* target = nullptr;
 };
@@ -72,8 +73,9 @@ TEST_F(CameraHandlerTest, AfterTheDelayItTurnsToTheTargetAStepAtATime) {
   Finish();
   harness.StepSeconds(0.95);
   EXPECT_FALSE(handler.IsFollowing());
-  EXPECT_LT(glm::length(glm::vec4(handler.GetTransform().Rotation().x - rest.x, handler.GetTransform().Rotation().y - rest.y,
-                                  handler.GetTransform().Rotation().z - rest.z, handler.GetTransform().Rotation().w - rest.w)),
+  EXPECT_LT(glm::length(
+                glm::vec4(handler.GetTransform().Rotation().x - rest.x, handler.GetTransform().Rotation().y - rest.y,
+                          handler.GetTransform().Rotation().z - rest.z, handler.GetTransform().Rotation().w - rest.w)),
             1e-6f);
   std::vector<float> off;
   for (int i = 0; i < 90; ++i) {

@@ -1,8 +1,8 @@
 // Set pieces at the end of the level: the collapse with its buzz, the falling objects, and
 // demolition on a fast impact.
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "engine/fx/demolishable.h"
 #include "engine/physics/box_collider.h"
@@ -95,7 +95,8 @@ TEST_F(DestructionTest, FallingObjectsTipOverAtOnceToTheirAbsoluteAttitude) {
   std::vector<float> left;
   for (int frame = 0; frame < 66; ++frame) {
     harness.Step();
-    left.push_back(glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(lamp.GetTransform().Rotation(), target))))));
+    left.push_back(
+        glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(lamp.GetTransform().Rotation(), target))))));
   }
   EXPECT_LT(left[0], total) << "begins in the frame of the end";
   // In-cubic: slow at first, fast at the end.

@@ -1,12 +1,13 @@
 // The mover: legs timed by length and turn, back and forth through its poses at a steady pace,
 // frozen by the end of the level or allowed to finish its leg by Space; the editor actions.
-#include <cmath>
-#include <vector>
+#include "game/level_objects/moving_script.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "engine/input/input.h"
-#include "game/level_objects/moving_script.h"
 #include "tests/game/characters/level_fixture.h"
 
 namespace airlift::testing {
@@ -34,8 +35,8 @@ class MovingScriptTest : public LevelFixture {
 
 // (0,0,0), (3,0,0), (3,3,0) in 6 s: 3 s a leg, A->B, B->C, C->B, B->A, A->B.
 TEST_F(MovingScriptTest, LegsRunBackAndForthAtOneSteadyPace) {
-  MovingScript& mover = Mover(nlohmann::json::parse(R"([{"position":[0,0,0]},{"position":[3,0,0]},{"position":[3,3,0]}])"),
-                              6.0f, {0, 0, 0});
+  MovingScript& mover = Mover(
+      nlohmann::json::parse(R"([{"position":[0,0,0]},{"position":[3,0,0]},{"position":[3,3,0]}])"), 6.0f, {0, 0, 0});
   Build();
   EXPECT_NEAR(mover.ReturnTimePerDistanceUnit(), 1.0f, 1e-5f);
   const std::vector<glm::vec3> path = Track(mover, 15.2);
