@@ -17,6 +17,25 @@ size_t PackedSize(int elements) { return (static_cast<size_t>(elements) + 4) / 4
 // Below this pivot both ends of an element are immovable; its impulse stays zero.
 constexpr double kTinyPivot = 1e-15;
 
+// Pivots are held at least this fraction of their row's diagonal. A straight chain
+// between two fixed particles is singular along its line (its lengths cannot all change
+// while the ends stay), and the float directions perturb that zero pivot by about 1e-7
+// of the diagonal; the floor keeps the singular mode's impulse near zero instead of
+// amplifying rounding. Regular pivots stay far above it: the smallest, a heavy load on
+// light particles, is their mass ratio (1e-4 for 50 kg on 5 g).
+constexpr double kPivotFloor = 1e-6;
+
+// An element shorter than its rest length by more than this fraction is slack and left
+// out of the solve from the start: a rope only pulls. Elements nearer their rest length
+// take part and are left out afterwards if the solve would push through them; leaving
+// those out by length alone lets a load that hangs still bounce on the elements that
+// rounding made a hair short.
+constexpr float kSlackFraction = 0.05f;
+
+// Re-solves with the elements that pushed left out; past them what still pushes is
+// cut to zero impulse.
+constexpr int kActiveSetRounds = 2;
+
 // The sweep carries determinants, which grow or shrink by a pivot per row; rescaling
 // this often keeps them within double's range for pivots from 1e-15 to 1e30.
 constexpr int kRescaleRows = 8;
@@ -78,7 +97,7 @@ Float4 EdgeRest(const Chain& chain, int j) {
 void ChainSolver::Reserve(int elements) {
   const size_t size = PackedSize(elements);
   if (_w.size() >= size) return;
-  for (std::vector<float>* v : {&_w, &_length, &_nx, &_ny, &_nz, &_residual, &_upper}) {
+  for (std::vector<float>* v : {&_w, &_length, &_nx, &_ny, &_nz, &_residual, &_upper, &_active}) {
     v->resize(size);
   }
   _lambda.resize(size);
@@ -114,18 +133,21 @@ void ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
   const View chain{&positions[0].x, inverseMasses, particles.data(), restLengths.data(), m,
                    consecutive};
   const float noLimit = std::numeric_limits<float>::infinity();
-  _degenerate = false;
   Prepare(chain, 0);
-  FixDegenerate(m);
+  LetEndsWin(chain);
   const int first = Couple(m, m >= 2 ? maxBending : noLimit);
   if (first >= 0) {
     SolveBending(chain, first, maxBending);
     // Elements before particle first - 1 did not move; redo the rest.
     Prepare(chain, (first - 1) / 4 * 4);
-    FixDegenerate(m);
+    LetEndsWin(chain);
     Couple(m, noLimit);
   }
   Sweep(m, compliance);
+  for (int round = 0; round < kActiveSetRounds && DropPushing(m); ++round) {
+    Couple(m, noLimit);
+    Sweep(m, compliance);
+  }
   Update(chain, lambdas);
 }
 
@@ -139,6 +161,7 @@ void ChainSolver::Prepare(const View chain, int from) {
   float* ny = _ny.data();
   float* nz = _nz.data();
   float* residual = _residual.data();
+  float* active = _active.data();
 
   // The particles of the block before.
   Float4 px, py, pz, pw;
@@ -155,7 +178,7 @@ void ChainSolver::Prepare(const View chain, int from) {
 
   const Float4 tiny = Splat4(1e-9f);
   const Float4 one = Splat4(1.0f);
-  Mask4 degenerate{};
+  const Float4 taut = Splat4(1.0f - kSlackFraction);
   int j = from;
   for (; j <= m; j += 4) {
     Float4 x, y, z, wj;
@@ -164,7 +187,6 @@ void ChainSolver::Prepare(const View chain, int from) {
     const Float4 dx = x - Previous4(px, x), dy = y - Previous4(py, y), dz = z - Previous4(pz, z);
     const Float4 length = Sqrt4(dx * dx + dy * dy + dz * dz);
     const Mask4 valid = length > tiny;
-    degenerate |= ~valid;
     // Divided, not scaled by a reciprocal: equal directions then round equally (a
     // collinear chain gets exact unit normals), which the update relies on.
     const Float4 safe = Select4(valid, length, one);
@@ -172,42 +194,85 @@ void ChainSolver::Prepare(const View chain, int from) {
     Store4(ny + j, Select4(valid, dy / safe, Float4{}));
     Store4(nz + j, Select4(valid, dz / safe, Float4{}));
     Store4(lengths + j, length);
-    // An element between two fixed particles keeps a zero impulse: zero residual.
+    // A slack element, or one between two fixed particles, keeps a zero impulse: zero
+    // residual and no coupling to its neighbours.
     const Float4 rest = j >= 1 && j + 2 < m ? Load4(chain.restLengths + j - 1) : EdgeRest(chain, j);
-    const Mask4 movable = (Previous4(pw, wj) + wj) > Float4{};
-    Store4(residual + j, Select4(movable, rest - length, Float4{}));
+    const Mask4 taking = ((Previous4(pw, wj) + wj) > Float4{}) & (length >= rest * taut);
+    Store4(residual + j, Select4(taking, rest - length, Float4{}));
+    Store4(active + j, Select4(taking, one, Float4{}));
     Store4(w + j, wj);
     px = x;
     py = y;
     pz = z;
     pw = wj;
   }
-  nx[0] = ny[0] = nz[0] = lengths[0] = 0.0f;
+  nx[0] = ny[0] = nz[0] = lengths[0] = active[0] = 0.0f;
   // The update reads directions up to element m + 3.
   for (int k = j; k <= m + 4; ++k) {
     nx[k] = lengths[k] = 1.0f;
-    ny[k] = nz[k] = 0.0f;
+    ny[k] = nz[k] = active[k] = 0.0f;
   }
-  _degenerate = _degenerate || Any4(degenerate);
 }
 
-// A zero-length element takes the direction of the one before it (up for the first).
-void ChainSolver::FixDegenerate(int m) {
-  float* nx = _nx.data();
-  float* ny = _ny.data();
-  float* nz = _nz.data();
-  if (!_degenerate) return;
-  float px = 0.0f, py = 1.0f, pz = 0.0f;
-  for (int k = 1; k <= m; ++k) {
-    if (nx[k] == 0.0f && ny[k] == 0.0f && nz[k] == 0.0f) {
-      nx[k] = px;
-      ny[k] = py;
-      nz[k] = pz;
+// A rope between two fixed particles that is shorter than the line between them cannot
+// reach its length: no motion of the particles between shortens it, and the linearised
+// solve would throw them sideways trying. There the ends win: the rest lengths of that
+// run are stretched to the line for this solve, so the straight rope is its solution.
+void ChainSolver::LetEndsWin(const View chain) {
+  const int m = chain.elements;
+  const float* w = _w.data();
+  int fixedBefore = -1;
+  for (int j = 0; j <= m; j += 4) {
+    const Mask4 fixed = Load4(w + j) == Float4{};
+    if (!Any4(fixed)) continue;
+    for (int lane = 0; lane < 4 && j + lane <= m; ++lane) {
+      if (!fixed[lane]) continue;
+      const int k = j + lane;
+      if (fixedBefore >= 0 && k - fixedBefore >= 2) StretchRun(chain, fixedBefore, k);
+      fixedBefore = k;
     }
-    px = nx[k];
-    py = ny[k];
-    pz = nz[k];
   }
+}
+
+void ChainSolver::StretchRun(const View chain, int from, int to) {
+  const float* a = chain.positions + 3 * chain.particles[from];
+  const float* b = chain.positions + 3 * chain.particles[to];
+  const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+  const float line = std::sqrt(dx * dx + dy * dy + dz * dz);
+  float rest = 0.0f;
+  for (int k = from; k < to; ++k) rest += chain.restLengths[k];
+  if (!(line > rest) || rest <= 0.0f) return;
+  const float scale = line / rest;
+  float* residual = _residual.data();
+  float* active = _active.data();
+  const float* lengths = _length.data();
+  for (int k = from; k < to; ++k) {
+    if (active[k + 1] == 0.0f) continue;
+    const float stretched = chain.restLengths[k] * scale;
+    const bool taut = lengths[k + 1] >= stretched * (1.0f - kSlackFraction);
+    residual[k + 1] = taut ? stretched - lengths[k + 1] : 0.0f;
+    active[k + 1] = taut ? 1.0f : 0.0f;
+  }
+}
+
+// Leaves out the elements whose impulse pushes (a positive lambda): returns whether
+// there were any.
+bool ChainSolver::DropPushing(int m) {
+  const double* lambda = _lambda.data();
+  Double2 largest{0.0, 0.0};
+  for (int k = 1; k <= m; k += 2) largest = Max2(largest, Load2(lambda + k));
+  if (largest[0] <= 0.0 && largest[1] <= 0.0) return false;
+  float* residual = _residual.data();
+  float* active = _active.data();
+  bool any = false;
+  for (int k = 1; k <= m; ++k) {
+    if (lambda[k] > 0.0 && active[k] != 0.0f) {
+      active[k] = 0.0f;
+      residual[k] = 0.0f;
+      any = true;
+    }
+  }
+  return any;
 }
 
 // Off-diagonals -w_k n_{k-1}.n_k of the elements k-1 and k that meet at particle k.
@@ -221,6 +286,7 @@ int ChainSolver::Couple(int m, float bendingLimit) {
   const float* nx = _nx.data();
   const float* ny = _ny.data();
   const float* nz = _nz.data();
+  const float* active = _active.data();
   float* upper = _upper.data();
   const bool checkBending = bendingLimit < std::numeric_limits<float>::infinity();
   const Float4 bendLimit = Splat4(9.0f * bendingLimit * bendingLimit), two = Splat4(2.0f);
@@ -228,7 +294,7 @@ int ChainSolver::Couple(int m, float bendingLimit) {
   for (int k = 1; k <= m; k += 4) {
     const Float4 dot = Load4(nx + k) * Load4(nx + k + 1) + Load4(ny + k) * Load4(ny + k + 1) +
                        Load4(nz + k) * Load4(nz + k + 1);
-    Store4(upper + k, -Load4(w + k) * dot);
+    Store4(upper + k, -Load4(w + k) * dot * (Load4(active + k) * Load4(active + k + 1)));
     if (!checkBending) continue;
     const Float4 a = Load4(lengths + k), b = Load4(lengths + k + 1);
     Mask4 over = (a * a + b * b - two * a * b * dot) > bendLimit;
@@ -302,6 +368,7 @@ void ChainSolver::Sweep(int m, float compliance) {
   const int topRows = m - bottomRows;  // rows 0..topRows-1 from the top, the rest upwards
 
   const Double2 tiny{kTinyPivot, kTinyPivot}, alpha2{alpha, alpha};
+  const Double2 floor2{kPivotFloor, kPivotFloor};
   Double2 pivots{1.0, 1.0}, before{0.0, 0.0}, q{0.0, 0.0}, back{0.0, 0.0};
   // Row s has particles s and s + 1 at the top, m - s - 1 and m - s at the bottom;
   // the one nearer the start of the sweep was the previous row's other one.
@@ -313,7 +380,7 @@ void ChainSolver::Sweep(int m, float compliance) {
     const Double2 d = near + far + alpha2;
     const Double2 forward{c[s], c[e - 1]};
     const Double2 rhs{r[s], r[e]};
-    const Double2 next = Max2(d * pivots - back * back * before, tiny * pivots);
+    const Double2 next = Max2(d * pivots - back * back * before, (floor2 * d + tiny) * pivots);
     q = rhs * pivots - back * q;
     pivot[s] = next;
     eliminated[s] = q;
@@ -336,7 +403,7 @@ void ChainSolver::Sweep(int m, float compliance) {
     // Odd count: the top has one row more, the middle one.
     const double d = static_cast<double>(w[s]) + w[s + 1] + alpha;
     const double next = std::max(d * topPivots - back[0] * back[0] * topBefore,
-                                 kTinyPivot * topPivots);
+                                 (kPivotFloor * d + kTinyPivot) * topPivots);
     topQ = r[s] * topPivots - back[0] * topQ;
     topBefore = topPivots;
     topPivots = next;
@@ -350,7 +417,8 @@ void ChainSolver::Sweep(int m, float compliance) {
   } else {
     const double bottomPivot = pivots[1] / before[1], bottomGain = q[1] / before[1];
     const double coupling = c[topRows - 1];
-    const double determinant = topPivot * bottomPivot - coupling * coupling;
+    const double determinant = std::max(topPivot * bottomPivot - coupling * coupling,
+                                        kPivotFloor * topPivot * bottomPivot);
     if (determinant > kTinyPivot * kTinyPivot) {
       middle = (topGain * bottomPivot - coupling * bottomGain) / determinant;
       below = (topPivot * bottomGain - coupling * topGain) / determinant;
@@ -414,9 +482,12 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas) {
   const float* ny = _ny.data();
   const float* nz = _nz.data();
   for (int j = 0; j <= m; j += 4) {
-    const Double2 out0 = Load2(lambda + j + 1), out1 = Load2(lambda + j + 3);
+    // Impulses that would still push after the active-set rounds are cut to zero.
+    const Double2 zero{0.0, 0.0};
+    const Double2 in0 = Min2(Load2(lambda + j), zero), in1 = Min2(Load2(lambda + j + 2), zero);
+    const Double2 out0 = Min2(Load2(lambda + j + 1), zero), out1 = Min2(Load2(lambda + j + 3), zero);
     const Float4 out = ToFloat4(out0, out1);
-    const Float4 d = ToFloat4(Load2(lambda + j) - out0, Load2(lambda + j + 2) - out1);
+    const Float4 d = ToFloat4(in0 - out0, in1 - out1);
     if (j + 3 < m) {
       Store4(lambdas.data() + j, out);
     } else {

@@ -10,7 +10,7 @@
 
 namespace airlift {
 
-// Exact solve of one chain's linearised distance constraints.
+// Exact solve of one chain's linearised distance constraints, which only pull.
 //
 // The distance constraints C_i = |x_{i+1} - x_i| - L_i of a chain couple only
 // neighbours, so the XPBD system (J W J^T + alpha/h^2) dlambda = -C is tridiagonal and
@@ -19,6 +19,11 @@ namespace airlift {
 // the end of a long chain up to the pin (the error of Gauss-Seidel shrinks by about
 // 1/n^2 per sweep for n elements). Infinite masses (w = 0) and a body's generalized
 // inverse mass enter through the per-particle inverse masses.
+//
+// A rope only pulls: elements shorter than their rest length are left out (their
+// impulse is zero), and so are elements the first solve would push through, which are
+// then solved again without them (an active set). Slack and folded rope therefore
+// costs one solve, pushes nothing, and can be thrown; a taut run is solved exactly.
 //
 // Positions are read and written in place, four particles at a time; runs of
 // consecutive particle indices (the usual chain) move as whole lanes. Per element
@@ -64,7 +69,9 @@ class ChainSolver {
   // it, and its fields would be reloaded on every lane block.
   void Prepare(View chain, int from);
   void SolveBending(const View& chain, int first, float limit);
-  void FixDegenerate(int m);
+  void LetEndsWin(View chain);
+  void StretchRun(View chain, int from, int to);
+  bool DropPushing(int m);
   int Couple(int m, float bendingLimit);
   void Sweep(int m, float compliance);
   void Update(View chain, std::span<float> lambdas);
@@ -72,15 +79,15 @@ class ChainSolver {
   // Per particle, padded to whole lanes: inverse masses.
   std::vector<float> _w;
   // Per element k, stored at k + 1 (entry 0 is a neutral element before the chain):
-  // length, unit direction, residual -C, the off-diagonal to the next element, and lambda.
-  std::vector<float> _length, _nx, _ny, _nz, _residual, _upper;
+  // length, unit direction, residual -C, the off-diagonal to the next element, whether it
+  // takes part in the solve (1) or is slack (0), and lambda.
+  std::vector<float> _length, _nx, _ny, _nz, _residual, _upper, _active;
   std::vector<double> _lambda;
   // The sweep runs in double: a heavy load at the end of light particles makes the
   // last pivot w_rope + w_load - w_rope, which float would round away. Lane 0 holds
   // row s from the top, lane 1 row s from the bottom: P_s, Q_s and c_s P_{s-1} of the
   // rows (see Sweep).
   std::vector<Double2> _pivot, _eliminated, _carried;
-  bool _degenerate = false;  // a zero-length element was found
 };
 
 }  // namespace airlift

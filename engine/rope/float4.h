@@ -91,6 +91,7 @@ inline Float4 ToFloat4(Double2 a, Double2 b) {
 }
 
 inline Double2 Max2(Double2 a, Double2 b) { return a > b ? a : b; }
+inline Double2 Min2(Double2 a, Double2 b) { return a < b ? a : b; }
 
 // 2^-e per lane, e the lane's binary exponent: scaling by it is exact, and brings the
 // lane into [1, 2). Lanes must be positive normal numbers.

@@ -120,11 +120,17 @@ TEST(ChainSolver, BendingLimitStraightensAKinkToTheLimit) {
     for (int pass = 0; pass < 120; ++pass) {
       solver.Solve(positions.data(), w.data(), ids, restLengths, 0.0f, lambdas, limit);
     }
+    // Nothing pulls the chain taut, and it only pulls: what rounding the corner takes
+    // from the elements there stays as slack, never as stretch.
     for (int i = 0; i < elements; ++i) {
-      EXPECT_NEAR(glm::length(positions[i + 1] - positions[i]), rest, 1e-4f) << "element " << i;
+      const float length = glm::length(positions[i + 1] - positions[i]);
+      EXPECT_LE(length, rest + 1e-4f) << "element " << i;
+      EXPECT_GE(length, rest * 0.75f) << "element " << i;
     }
     if (std::isinf(limit)) {
-      EXPECT_EQ(positions, start);
+      for (int i = 0; i <= elements; ++i) {
+        EXPECT_LT(glm::length(positions[i] - start[i]), 1e-6f) << "particle " << i;
+      }
     } else {
       EXPECT_LE(LargestBendOffset(positions), limit * 1.1f);
       EXPECT_GT(LargestBendOffset(positions), limit * 0.9f);
