@@ -255,8 +255,8 @@ void ChainSolver::StretchRun(const View chain, int from, int to) {
   }
 }
 
-// Leaves out the elements whose impulse pushes (a positive lambda): returns whether
-// there were any.
+// Leaves out the short elements whose impulse pushes (a positive lambda): returns
+// whether there were any.
 bool ChainSolver::DropPushing(int m) {
   const double* lambda = _lambda.data();
   Double2 largest{0.0, 0.0};
@@ -266,7 +266,9 @@ bool ChainSolver::DropPushing(int m) {
   float* active = _active.data();
   bool any = false;
   for (int k = 1; k <= m; ++k) {
-    if (lambda[k] > 0.0 && active[k] != 0.0f) {
+    // Only elements shorter than their rest length: a stretched one left out would
+    // stretch on unchecked.
+    if (lambda[k] > 0.0 && active[k] != 0.0f && residual[k] > 0.0f) {
       active[k] = 0.0f;
       residual[k] = 0.0f;
       any = true;

@@ -175,7 +175,35 @@ void ParticleSimulation::SetChain(int chain, std::span<const int> particles,
   c.restLengths.assign(restLengths.begin(), restLengths.end());
   c.lambdas.assign(restLengths.size(), 0.0f);
   c.consecutive = ChainSolver::IsConsecutive(c.particles);
+  c.rampElement = -1;
   UpdateChainScratch();
+}
+
+void ParticleSimulation::RampRestLength(int chain, int element, float from, float to) {
+  if (chain < 0 || chain >= ChainCount() || element < 0 ||
+      element >= static_cast<int>(_chains[chain].restLengths.size()) || !(from > 0.0f) ||
+      !(to > 0.0f) || !std::isfinite(from) || !std::isfinite(to)) {
+    Log::Error("ParticleSimulation::RampRestLength: no element " + std::to_string(element) +
+               " in chain " + std::to_string(chain) + ", or a rest length not positive");
+    return;
+  }
+  Chain& c = _chains[chain];
+  if (c.rampElement != element) {
+    c.rampElement = element;
+    c.rampFrom = from;
+  }
+  c.rampTo = to;
+  c.restLengths[element] = from;
+}
+
+void ParticleSimulation::RampRestLengths() {
+  const bool last = _substepIndex + 1 >= _substeps;
+  const float t = static_cast<float>(_substepIndex + 1) / static_cast<float>(_substeps);
+  for (Chain& c : _chains) {
+    if (c.rampElement < 0) continue;
+    c.restLengths[c.rampElement] = last ? c.rampTo : c.rampFrom + (c.rampTo - c.rampFrom) * t;
+    if (last) c.rampElement = -1;
+  }
 }
 
 void ParticleSimulation::UpdateChainScratch() {
@@ -251,6 +279,9 @@ int ParticleSimulation::Tear(int element) {
 
   Chain tail;
   Chain& head = _chains[chainIndex];
+  // A pending winch lands whole.
+  if (head.rampElement >= 0) head.restLengths[head.rampElement] = head.rampTo;
+  head.rampElement = -1;
   tail.maxBending = head.maxBending;
   tail.particles.push_back(twin);
   tail.particles.insert(tail.particles.end(), head.particles.begin() + element + 1,
@@ -411,6 +442,7 @@ void ParticleSimulation::Substep(float h) {
   PlaceConstrained(h);
   GatherContacts(h);
   SolveContacts(h, false);
+  RampRestLengths();
   SolveChains();
   SolveAttachments(h);
   SolveContacts(h, true);

@@ -107,6 +107,12 @@ class ParticleSimulation {
   void SetMaxBending(int chain, float maxBending) { _chains[chain].maxBending = maxBending; }
   float MaxBending(int chain) const { return _chains[chain].maxBending; }
 
+  // A winch: element `element` of the chain goes from rest length `from` to `to` over the
+  // substeps of the next step, so that a shortening pulls gradually instead of landing
+  // whole in the first substep. Another ramp of the same element before that step keeps
+  // the first one's `from`; changing the chain with SetChain or Tear cancels it.
+  void RampRestLength(int chain, int element, float from, float to);
+
   int ElementCount() const;
   ParticleElement Element(int element) const;
   void SetRestLength(int element, float restLength);
@@ -157,6 +163,9 @@ class ParticleSimulation {
     std::vector<float> lambdas;
     float maxBending = 0.05f;
     bool consecutive = true;  // ChainSolver::IsConsecutive(particles)
+    int rampElement = -1;     // see RampRestLength
+    float rampFrom = 0.0f;
+    float rampTo = 0.0f;
   };
   struct PinState {
     int particle;
@@ -191,6 +200,7 @@ class ParticleSimulation {
   void GatherContacts(float h);
   void SolveContacts(float h, bool friction);
   void SolveChains();
+  void RampRestLengths();
   void SolveAttachments(float h);
   // A substep's velocities (x - previous) / h are derived by the next substep's
   // integration, in the same pass, or by EndStep; anything that reads or changes
