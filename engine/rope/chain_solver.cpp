@@ -32,6 +32,10 @@ constexpr double kPivotFloor = 1e-6;
 // rounding made a hair short.
 constexpr float kSlackFraction = 0.05f;
 
+// A rope between fixed ends at most this fraction longer than the line between them is
+// held straight (see LetEndsWin): its sag would be under about 1 % of the span.
+constexpr float kStraightAllowance = 1e-4f;
+
 // Re-solves with the elements that pushed left out; past them what still pushes is
 // cut to zero impulse.
 constexpr int kActiveSetRounds = 2;
@@ -121,26 +125,26 @@ bool ChainSolver::IsConsecutive(std::span<const int> particles) {
   return rest == 0;
 }
 
-void ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
+bool ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
                         std::span<const int> particles, std::span<const float> restLengths,
                         float compliance, std::span<float> lambdas, float maxBending,
-                        bool consecutive) {
+                        bool consecutive, glm::vec3* previous) {
   const int m = static_cast<int>(restLengths.size());
-  if (m == 0) return;
+  if (m == 0) return false;
   assert(particles.size() == restLengths.size() + 1 && lambdas.size() >= restLengths.size());
   Reserve(m);
   assert(consecutive == IsConsecutive(particles));
-  const View chain{&positions[0].x, inverseMasses, particles.data(), restLengths.data(), m,
-                   consecutive};
+  const View chain{&positions[0].x, previous != nullptr ? &previous[0].x : nullptr, inverseMasses,
+                   particles.data(), restLengths.data(), m, consecutive};
   const float noLimit = std::numeric_limits<float>::infinity();
   Prepare(chain, 0);
-  LetEndsWin(chain);
+  bool straight = LetEndsWin(chain);
   const int first = Couple(m, m >= 2 ? maxBending : noLimit);
   if (first >= 0) {
     SolveBending(chain, first, maxBending);
     // Elements before particle first - 1 did not move; redo the rest.
     Prepare(chain, (first - 1) / 4 * 4);
-    LetEndsWin(chain);
+    straight = LetEndsWin(chain) || straight;
     Couple(m, noLimit);
   }
   Sweep(m, compliance);
@@ -149,6 +153,7 @@ void ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
     Sweep(m, compliance);
   }
   Update(chain, lambdas);
+  return straight;
 }
 
 // Per lane block of particles j..j+3, the elements j-1..j+2 that end in them: unit
@@ -214,45 +219,61 @@ void ChainSolver::Prepare(const View chain, int from) {
   }
 }
 
-// A rope between two fixed particles that is shorter than the line between them cannot
-// reach its length: no motion of the particles between shortens it, and the linearised
-// solve would throw them sideways trying. There the ends win: the rest lengths of that
-// run are stretched to the line for this solve, so the straight rope is its solution.
-void ChainSolver::LetEndsWin(const View chain) {
+// A rope between two fixed particles that is no longer than the line between them
+// cannot reach its length: no motion of the particles between shortens it. The
+// linearised solve would throw them sideways trying, and even a rope a hair longer than
+// the line would need a tension whose sideways pull one linear solve per substep
+// overshoots. There the ends win: the run is laid on the line and left out of the
+// solve (its inner particles touch nothing else). Taut, straight and still; nothing is
+// added to it. Returns whether a run was held straight.
+bool ChainSolver::LetEndsWin(const View chain) {
   const int m = chain.elements;
   const float* w = _w.data();
   int fixedBefore = -1;
+  bool straight = false;
   for (int j = 0; j <= m; j += 4) {
     const Mask4 fixed = Load4(w + j) == Float4{};
     if (!Any4(fixed)) continue;
     for (int lane = 0; lane < 4 && j + lane <= m; ++lane) {
       if (!fixed[lane]) continue;
       const int k = j + lane;
-      if (fixedBefore >= 0 && k - fixedBefore >= 2) StretchRun(chain, fixedBefore, k);
+      if (fixedBefore >= 0 && k - fixedBefore >= 2) straight = Straighten(chain, fixedBefore, k) || straight;
       fixedBefore = k;
     }
   }
+  return straight;
 }
 
-void ChainSolver::StretchRun(const View chain, int from, int to) {
+bool ChainSolver::Straighten(const View chain, int from, int to) {
   const float* a = chain.positions + 3 * chain.particles[from];
   const float* b = chain.positions + 3 * chain.particles[to];
   const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
   const float line = std::sqrt(dx * dx + dy * dy + dz * dz);
   float rest = 0.0f;
   for (int k = from; k < to; ++k) rest += chain.restLengths[k];
-  if (!(line > rest) || rest <= 0.0f) return;
-  const float scale = line / rest;
+  if (!(line * (1.0f + kStraightAllowance) >= rest) || rest <= 0.0f) return false;
   float* residual = _residual.data();
   float* active = _active.data();
-  const float* lengths = _length.data();
   for (int k = from; k < to; ++k) {
-    if (active[k + 1] == 0.0f) continue;
-    const float stretched = chain.restLengths[k] * scale;
-    const bool taut = lengths[k + 1] >= stretched * (1.0f - kSlackFraction);
-    residual[k + 1] = taut ? stretched - lengths[k + 1] : 0.0f;
-    active[k + 1] = taut ? 1.0f : 0.0f;
+    residual[k + 1] = 0.0f;
+    active[k + 1] = 0.0f;
   }
+  // Spaced in proportion to the rest lengths, as a rope stretched evenly by its ends;
+  // the positions at the start of the substep likewise between the ends' own, so that
+  // the run's velocity is the ends' velocity interpolated and nothing else.
+  const float* pa = chain.previous != nullptr ? chain.previous + 3 * chain.particles[from] : nullptr;
+  const float* pb = chain.previous != nullptr ? chain.previous + 3 * chain.particles[to] : nullptr;
+  float along = 0.0f;
+  for (int k = from + 1; k < to; ++k) {
+    along += chain.restLengths[k - 1];
+    const float t = along / rest;
+    float* p = chain.positions + 3 * chain.particles[k];
+    for (int c = 0; c < 3; ++c) p[c] = a[c] + (b[c] - a[c]) * t;
+    if (pa == nullptr) continue;
+    float* q = chain.previous + 3 * chain.particles[k];
+    for (int c = 0; c < 3; ++c) q[c] = pa[c] + (pb[c] - pa[c]) * t;
+  }
+  return true;
 }
 
 // Leaves out the short elements whose impulse pushes (a positive lambda): returns

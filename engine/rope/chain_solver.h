@@ -45,10 +45,13 @@ class ChainSolver {
     Solve(positions, inverseMasses, particles, restLengths, compliance, lambdas, maxBending,
           IsConsecutive(particles));
   }
-  // The same, told whether IsConsecutive(particles) holds.
-  void Solve(glm::vec3* positions, const float* inverseMasses, std::span<const int> particles,
+  // The same, told whether IsConsecutive(particles) holds. previous (indexed like
+  // positions, may be null): the positions at the start of the substep; runs held
+  // straight between fixed ends (see LetEndsWin) get theirs laid between the ends' ones,
+  // so that they move as the ends do. Returns whether a run was held straight.
+  bool Solve(glm::vec3* positions, const float* inverseMasses, std::span<const int> particles,
              std::span<const float> restLengths, float compliance, std::span<float> lambdas,
-             float maxBending, bool consecutive);
+             float maxBending, bool consecutive, glm::vec3* previous = nullptr);
 
   // Whether the particles are the slots p, p + 1, ... (the usual chain), which move as
   // whole lanes. A caller that keeps its chains can work it out once per change.
@@ -58,6 +61,7 @@ class ChainSolver {
   // The chain being solved.
   struct View {
     float* positions;  // x, y, z of each particle, one after another
+    float* previous;   // the same at the start of the substep, or null
     const float* inverseMasses;
     const int* particles;
     const float* restLengths;
@@ -69,8 +73,8 @@ class ChainSolver {
   // it, and its fields would be reloaded on every lane block.
   void Prepare(View chain, int from);
   void SolveBending(const View& chain, int first, float limit);
-  void LetEndsWin(View chain);
-  void StretchRun(View chain, int from, int to);
+  bool LetEndsWin(View chain);
+  bool Straighten(View chain, int from, int to);
   bool DropPushing(int m);
   int Couple(int m, float bendingLimit);
   void Sweep(int m, float compliance);

@@ -188,21 +188,22 @@ void ParticleSimulation::RampRestLength(int chain, int element, float from, floa
     return;
   }
   Chain& c = _chains[chain];
-  if (c.rampElement != element) {
-    c.rampElement = element;
-    c.rampFrom = from;
-  }
+  if (c.rampElement != element) c.restLengths[element] = from;
+  c.rampElement = element;
   c.rampTo = to;
-  c.restLengths[element] = from;
+  c.rampStep = (to - c.restLengths[element]) / static_cast<float>(_substeps);
+  if (c.rampStep == 0.0f) c.rampElement = -1;
 }
 
 void ParticleSimulation::RampRestLengths() {
-  const bool last = _substepIndex + 1 >= _substeps;
-  const float t = static_cast<float>(_substepIndex + 1) / static_cast<float>(_substeps);
   for (Chain& c : _chains) {
-    if (c.rampElement < 0) continue;
-    c.restLengths[c.rampElement] = last ? c.rampTo : c.rampFrom + (c.rampTo - c.rampFrom) * t;
-    if (last) c.rampElement = -1;
+    if (c.rampElement < 0 || (c.heldStraight && c.rampStep < 0.0f)) continue;
+    float& rest = c.restLengths[c.rampElement];
+    rest += c.rampStep;
+    if (c.rampStep < 0.0f ? rest <= c.rampTo : rest >= c.rampTo) {
+      rest = c.rampTo;
+      c.rampElement = -1;
+    }
   }
 }
 
@@ -708,9 +709,10 @@ void ParticleSimulation::SolveChains() {
   const float h = _lastH;
   const float compliance = _settings.stretchCompliance / (h * h);
   for (Chain& chain : _chains) {
-    _chainSolver.Solve(_positions.data(), _solveInverseMasses.data(), chain.particles,
-                       chain.restLengths, compliance, chain.lambdas, chain.maxBending,
-                       chain.consecutive);
+    chain.heldStraight =
+        _chainSolver.Solve(_positions.data(), _solveInverseMasses.data(), chain.particles,
+                           chain.restLengths, compliance, chain.lambdas, chain.maxBending,
+                           chain.consecutive, _previous.data());
   }
 }
 

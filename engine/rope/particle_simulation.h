@@ -107,10 +107,12 @@ class ParticleSimulation {
   void SetMaxBending(int chain, float maxBending) { _chains[chain].maxBending = maxBending; }
   float MaxBending(int chain) const { return _chains[chain].maxBending; }
 
-  // A winch: element `element` of the chain goes from rest length `from` to `to` over the
-  // substeps of the next step, so that a shortening pulls gradually instead of landing
-  // whole in the first substep. Another ramp of the same element before that step keeps
-  // the first one's `from`; changing the chain with SetChain or Tear cancels it.
+  // A winch: element `element` of the chain goes from rest length `from` to `to` in equal
+  // parts over the substeps of the next step, so that a shortening pulls gradually
+  // instead of landing whole in the first substep. While the ends win (the chain is held
+  // straight between fixed particles, see ChainSolver) a shortening stalls and goes on
+  // once they let go. A second ramp of the element goes on from where the first one
+  // is; SetChain ends a ramp where it is, Tear lands it whole.
   void RampRestLength(int chain, int element, float from, float to);
 
   int ElementCount() const;
@@ -164,8 +166,9 @@ class ParticleSimulation {
     float maxBending = 0.05f;
     bool consecutive = true;  // ChainSolver::IsConsecutive(particles)
     int rampElement = -1;     // see RampRestLength
-    float rampFrom = 0.0f;
     float rampTo = 0.0f;
+    float rampStep = 0.0f;    // m per substep
+    bool heldStraight = false;  // in the last solve
   };
   struct PinState {
     int particle;

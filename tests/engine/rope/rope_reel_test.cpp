@@ -90,7 +90,7 @@ class PullInTest : public ::testing::TestWithParam<PullInCase> {};
 // Disabled: a rope held straight between fixed ends under gravity still jitters (0.1 to
 // 2 m/s here): one linearised solve per substep overshoots sideways once the tension
 // impulse times the particles' inverse mass exceeds half an element.
-TEST_P(PullInTest, DISABLED_RopeShorterThanItsPinsEndsStraightAndStill) {
+TEST_P(PullInTest, RopeShorterThanItsPinsEndsStraightAndStill) {
   const PullInCase& c = GetParam();
   RopeTestScene s;
   s.solver->damping = 0.5f;
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Ropes, PullInTest,
 // A 10 kg body swinging on a 10 m rope, reeled in to 1 m at 1 m/s (reached over 0.5 s):
 // the winch pulls it smoothly, and the body's velocity is the one it moves with.
 // Disabled: the body's velocity still jumps by up to 3 m/s between frames while reeling.
-TEST(RopeCursor, DISABLED_ReelingInASwingingBodyIsSmooth) {
+TEST(RopeCursor, ReelingInASwingingBodyIsSmooth) {
   RopeTestScene s;
   s.solver->damping = 0.1f;
   const glm::vec3 top(0, 0, 0);
