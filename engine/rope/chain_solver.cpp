@@ -101,7 +101,8 @@ Float4 EdgeRest(const Chain& chain, int j) {
 void ChainSolver::Reserve(int elements) {
   const size_t size = PackedSize(elements);
   if (_w.size() >= size) return;
-  for (std::vector<float>* v : {&_w, &_length, &_nx, &_ny, &_nz, &_residual, &_upper, &_active}) {
+  for (std::vector<float>* v : {&_w, &_length, &_nx, &_ny, &_nz, &_residual, &_upper, &_active,
+                                 &_pull, &_along, &_side}) {
     v->resize(size);
   }
   _lambda.resize(size);
@@ -138,12 +139,14 @@ bool ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
                    particles.data(), restLengths.data(), m, consecutive};
   const float noLimit = std::numeric_limits<float>::infinity();
   Prepare(chain, 0);
+  Stiffen(m, lambdas);
   bool straight = LetEndsWin(chain);
   const int first = Couple(m, m >= 2 ? maxBending : noLimit);
   if (first >= 0) {
     SolveBending(chain, first, maxBending);
     // Elements before particle first - 1 did not move; redo the rest.
     Prepare(chain, (first - 1) / 4 * 4);
+    Stiffen(m, lambdas);
     straight = LetEndsWin(chain) || straight;
     Couple(m, noLimit);
   }
@@ -217,6 +220,27 @@ void ChainSolver::Prepare(const View chain, int from) {
     nx[k] = lengths[k] = 1.0f;
     ny[k] = nz[k] = active[k] = 0.0f;
   }
+}
+
+// Geometric stiffness (Andrews, Teichmann and Kry 2017, "Geometric Stiffness for
+// Real-time Constrained Multibody Dynamics"). The linearised solve does not see that a
+// tension T pulls a bent particle sideways with a stiffness T / l per element: once the
+// tension impulse |lambda| = T h^2 exceeds half an element's length times the particle's
+// mass, the solve overshoots sideways further every substep, and a heavy load swinging on
+// light particles, or a rope held nearly straight, shakes itself apart. Across the
+// bisector of its elements each particle therefore moves as if its mass were
+// m + sum |lambda| / l (with the lambdas of the substep before), w s with
+// s = 1 / (1 + w sum |lambda| / l); along the rope it keeps w, so a straight rope (a
+// hanging load) is solved exactly as before. Stored per element k at k + 1: |lambda| / l.
+void ChainSolver::Stiffen(int m, std::span<const float> lambdas) {
+  float* pull = _pull.data();
+  const float* lengths = _length.data();
+  pull[0] = 0.0f;
+  for (int k = 0; k < m; ++k) {
+    const float tension = -lambdas[k];
+    pull[k + 1] = tension > 0.0f ? tension / std::max(lengths[k + 1], 1e-6f) : 0.0f;
+  }
+  for (int k = m + 1; k <= m + 4; ++k) pull[k] = 0.0f;
 }
 
 // A rope between two fixed particles that is no longer than the line between them
@@ -299,10 +323,8 @@ bool ChainSolver::DropPushing(int m) {
 }
 
 // Off-diagonals -w_k n_{k-1}.n_k of the elements k-1 and k that meet at particle k.
-// Returns the first inner particle that strays beyond bendingLimit from the centroid
-// of itself and its neighbours, or -1 (the rest is then left undone): for element
-// vectors a and b meeting there the offset is |a - b| / 3, and
-// |a - b|^2 = |a|^2 + |b|^2 - 2 |a| |b| n_a.n_b.
+// Returns the first inner particle that strays beyond bendingLimit from the line
+// through its neighbours, or -1 (the rest is then left undone).
 int ChainSolver::Couple(int m, float bendingLimit) {
   const float* w = _w.data();
   const float* lengths = _length.data();
@@ -310,17 +332,38 @@ int ChainSolver::Couple(int m, float bendingLimit) {
   const float* ny = _ny.data();
   const float* nz = _nz.data();
   const float* active = _active.data();
+  const float* pull = _pull.data();
   float* upper = _upper.data();
+  float* along = _along.data();
+  float* side = _side.data();
   const bool checkBending = bendingLimit < std::numeric_limits<float>::infinity();
-  const Float4 bendLimit = Splat4(9.0f * bendingLimit * bendingLimit), two = Splat4(2.0f);
+  const Float4 bendLimit = Splat4(bendingLimit * bendingLimit), two = Splat4(2.0f);
+  const Float4 one = Splat4(1.0f), half = Splat4(0.5f), tiny = Splat4(1e-6f);
   const Int4 lanes{0, 1, 2, 3};
+  along[0] = w[0];
+  side[0] = 1.0f;
   for (int k = 1; k <= m; k += 4) {
     const Float4 dot = Load4(nx + k) * Load4(nx + k + 1) + Load4(ny + k) * Load4(ny + k + 1) +
                        Load4(nz + k) * Load4(nz + k + 1);
-    Store4(upper + k, -Load4(w + k) * dot * (Load4(active + k) * Load4(active + k + 1)));
+    const Float4 wk = Load4(w + k);
+    const Float4 both = Load4(active + k) * Load4(active + k + 1);
+    // Particle k's inverse mass split along the bisector t of its elements (w) and across
+    // it (w s, see Stiffen); with cos^2 of the half angle c2 = (1 + dot) / 2 an element
+    // sees w (c2 + s (1 - c2)) of it, and the two elements couple through
+    // w (c2 - s (1 - c2)), which is w dot for s = 1.
+    const Mask4 inner = ((lanes + k) < m) & (both > Float4{}) & ((one + dot) > tiny);
+    const Float4 soft =
+        Select4(inner, one / (one + wk * (Load4(pull + k) + Load4(pull + k + 1))), one);
+    const Float4 c2 = (one + dot) * half;
+    Store4(along + k, wk * (c2 + soft * (one - c2)));
+    Store4(side + k, soft);
+    Store4(upper + k, -wk * (c2 - soft * (one - c2)) * both);
     if (!checkBending) continue;
+    // Distance of particle k from the line through its neighbours: |e1 x e2| / |e1 + e2|
+    // for element vectors e1, e2 of lengths a, b; squared and cross-multiplied.
     const Float4 a = Load4(lengths + k), b = Load4(lengths + k + 1);
-    Mask4 over = (a * a + b * b - two * a * b * dot) > bendLimit;
+    const Float4 ab = a * b;
+    Mask4 over = ab * ab * (one - dot * dot) > bendLimit * (a * a + b * b + two * ab * dot);
     if (k + 3 >= m) over &= (lanes + k) < m;  // particle m is an end
     if (!Any4(over)) continue;
     for (int lane = 0;; ++lane) {
@@ -331,39 +374,40 @@ int ChainSolver::Couple(int m, float bendingLimit) {
   return -1;
 }
 
-// Triangle bending constraint (Kelager, Niebe, Erleben 2010, "A Triangle Bending
-// Constraint Model for Position-Based Dynamics"), inactive within the limit. It is a
-// Gauss-Seidel pass, so it runs one particle at a time, from the first one that
-// Prepare found beyond the limit.
+// Bending limit: each inner particle stays within `limit` of the line through its two
+// neighbours, C = |p - q| - limit <= 0 with q the nearest point of that line; the
+// gradients are u for p and -(1 - t) u, -t u for the neighbours, u the unit offset and t
+// where q lies between them. The distance from the line, unlike the offset from the
+// centroid of the three, is zero on any straight run, whatever its element lengths (the
+// element at a winch is longer or shorter than the rest). A Gauss-Seidel pass, so it
+// runs one particle at a time, from the first one that Couple found beyond the limit.
 void ChainSolver::SolveBending(const View& chain, int first, float limit) {
   const int m = chain.elements;
   const float* w = _w.data();
-  const float limitSquared = limit * limit;
-  const float third = 1.0f / 3.0f;
   for (int v = first; v <= m - 1; ++v) {
     float* a = chain.positions + 3 * chain.particles[v - 1];
     float* b = chain.positions + 3 * chain.particles[v + 1];
     float* p = chain.positions + 3 * chain.particles[v];
-    const float cx = (a[0] + b[0] + p[0]) * third;
-    const float cy = (a[1] + b[1] + p[1]) * third;
-    const float cz = (a[2] + b[2] + p[2]) * third;
-    const float ox = p[0] - cx, oy = p[1] - cy, oz = p[2] - cz;
-    const float squared = ox * ox + oy * oy + oz * oz;
-    if (squared <= limitSquared) continue;
+    const float cx = b[0] - a[0], cy = b[1] - a[1], cz = b[2] - a[2];
+    const float chordSquared = cx * cx + cy * cy + cz * cz;
+    if (chordSquared <= 1e-12f) continue;
+    const float t = std::clamp(((p[0] - a[0]) * cx + (p[1] - a[1]) * cy + (p[2] - a[2]) * cz) /
+                                   chordSquared,
+                               0.0f, 1.0f);
+    const float ox = p[0] - a[0] - cx * t, oy = p[1] - a[1] - cy * t, oz = p[2] - a[2] - cz * t;
+    const float distance = std::sqrt(ox * ox + oy * oy + oz * oz);
+    if (distance <= limit) continue;
     const float wa = w[v - 1], wb = w[v + 1], wv = w[v];
-    const float total = wa + wb + 2.0f * wv;
+    const float ta = 1.0f - t;
+    const float total = wv + wa * ta * ta + wb * t * t;
     if (total <= 0.0f) continue;
-    const float scale = 1.0f - limit / std::sqrt(squared);
-    const float ea = 2.0f * wa / total, eb = 2.0f * wb / total, ev = 4.0f * wv / total;
-    a[0] += ox * scale * ea;
-    a[1] += oy * scale * ea;
-    a[2] += oz * scale * ea;
-    b[0] += ox * scale * eb;
-    b[1] += oy * scale * eb;
-    b[2] += oz * scale * eb;
-    p[0] -= ox * scale * ev;
-    p[1] -= oy * scale * ev;
-    p[2] -= oz * scale * ev;
+    const float lambda = (distance - limit) / (total * distance);  // per unit of offset
+    for (int c = 0; c < 3; ++c) {
+      const float o = c == 0 ? ox : (c == 1 ? oy : oz);
+      p[c] -= o * lambda * wv;
+      a[c] += o * lambda * wa * ta;
+      b[c] += o * lambda * wb * t;
+    }
   }
 }
 
@@ -380,7 +424,7 @@ void ChainSolver::SolveBending(const View& chain, int first, float limit) {
 // A pivot is zero only where both ends are fixed; clamping it keeps the arithmetic
 // finite, and such a row couples to nothing (its off-diagonals are zero too).
 void ChainSolver::Sweep(int m, float compliance) {
-  const float* w = _w.data();
+  const float* w = _along.data();
   const float* c = _upper.data() + 1;  // c[i] couples rows i and i + 1
   const float* r = _residual.data() + 1;
   Double2* pivot = _pivot.data();
@@ -500,6 +544,8 @@ void ChainSolver::Sweep(int m, float compliance) {
 void ChainSolver::Update(const View chain, std::span<float> lambdas) {
   const int m = chain.elements;
   const float* w = _w.data();
+  const float* side = _side.data();
+  const Float4 one = Splat4(1.0f), tiny = Splat4(1e-6f);
   const double* lambda = _lambda.data();
   const float* nx = _nx.data();
   const float* ny = _ny.data();
@@ -516,11 +562,22 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas) {
     } else {
       for (int lane = 0; lane < 4 && j + lane < m; ++lane) lambdas[j + lane] = out[lane];
     }
-    const Float4 wj = Load4(w + j);
+    const Float4 wj = Load4(w + j), soft = Load4(side + j);
     const Float4 px = Load4(nx + j), py = Load4(ny + j), pz = Load4(nz + j);
-    const Float4 dx = wj * (d * px + out * (px - Load4(nx + j + 1)));
-    const Float4 dy = wj * (d * py + out * (py - Load4(ny + j + 1)));
-    const Float4 dz = wj * (d * pz + out * (pz - Load4(nz + j + 1)));
+    const Float4 qx = Load4(nx + j + 1), qy = Load4(ny + j + 1), qz = Load4(nz + j + 1);
+    const Float4 vx = d * px + out * (px - qx);
+    const Float4 vy = d * py + out * (py - qy);
+    const Float4 vz = d * pz + out * (pz - qz);
+    // Along the bisector u = n_{j-1} + n_j the full w, across it w s (see Stiffen):
+    // w (s v + (1 - s) (v.u) u / |u|^2).
+    const Float4 ux = px + qx, uy = py + qy, uz = pz + qz;
+    const Float4 uu = ux * ux + uy * uy + uz * uz;
+    const Float4 toward = Select4(uu > tiny, (one - soft) * (vx * ux + vy * uy + vz * uz) /
+                                                 Select4(uu > tiny, uu, one),
+                                  Float4{});
+    const Float4 dx = wj * (soft * vx + toward * ux);
+    const Float4 dy = wj * (soft * vy + toward * uy);
+    const Float4 dz = wj * (soft * vz + toward * uz);
     if (j + 3 <= m && (chain.consecutive || Consecutive(chain.particles, j))) {
       AddTriples4(chain.positions + 3 * chain.particles[j], dx, dy, dz);
       continue;

@@ -36,9 +36,10 @@ class ChainSolver {
   // Moves `positions[particles[j]]` to satisfy the linearised constraints exactly.
   // particles: the chain in order (elements + 1 entries); inverseMasses: per particle
   // (indexed like positions), 1/kg; compliance: alpha / h^2 in m/N s^2 (0 is rigid);
-  // lambdas: receives each element's Lagrange multiplier (N s^2); tension = -lambda / h^2.
+  // lambdas: each element's Lagrange multiplier (N s^2) of the solve before (it sets the
+  // geometric stiffness), replaced by this solve's; tension = -lambda / h^2.
   // maxBending (m): before the solve, each inner particle is held within this distance
-  // of the centroid of itself and its neighbours (see SolveBending); infinity skips it.
+  // of the line through its neighbours (see SolveBending); infinity skips it.
   void Solve(glm::vec3* positions, const float* inverseMasses, std::span<const int> particles,
              std::span<const float> restLengths, float compliance, std::span<float> lambdas,
              float maxBending = std::numeric_limits<float>::infinity()) {
@@ -73,6 +74,7 @@ class ChainSolver {
   // it, and its fields would be reloaded on every lane block.
   void Prepare(View chain, int from);
   void SolveBending(const View& chain, int first, float limit);
+  void Stiffen(int m, std::span<const float> lambdas);
   bool LetEndsWin(View chain);
   bool Straighten(View chain, int from, int to);
   bool DropPushing(int m);
@@ -80,12 +82,14 @@ class ChainSolver {
   void Sweep(int m, float compliance);
   void Update(View chain, std::span<float> lambdas);
 
-  // Per particle, padded to whole lanes: inverse masses.
-  std::vector<float> _w;
+  // Per particle, padded to whole lanes: inverse masses, the inverse mass each element
+  // sees of it, and the share s of it across the rope (see Stiffen).
+  std::vector<float> _w, _along, _side;
   // Per element k, stored at k + 1 (entry 0 is a neutral element before the chain):
   // length, unit direction, residual -C, the off-diagonal to the next element, whether it
-  // takes part in the solve (1) or is slack (0), and lambda.
-  std::vector<float> _length, _nx, _ny, _nz, _residual, _upper, _active;
+  // takes part in the solve (1) or is slack (0), |lambda| / length of the solve before, and
+  // lambda.
+  std::vector<float> _length, _nx, _ny, _nz, _residual, _upper, _active, _pull;
   std::vector<double> _lambda;
   // The sweep runs in double: a heavy load at the end of light particles makes the
   // last pivot w_rope + w_load - w_rope, which float would round away. Lane 0 holds

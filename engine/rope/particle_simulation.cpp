@@ -173,7 +173,15 @@ void ParticleSimulation::SetChain(int chain, std::span<const int> particles,
   Chain& c = _chains[chain];
   c.particles.assign(particles.begin(), particles.end());
   c.restLengths.assign(restLengths.begin(), restLengths.end());
-  c.lambdas.assign(restLengths.size(), 0.0f);
+  // The multipliers are kept, aligned at the chain's end, where a winch at its start
+  // leaves the elements as they were: they set the next solve's geometric stiffness,
+  // which a rope under tension cannot do without for a substep.
+  const size_t size = restLengths.size(), had = c.lambdas.size();
+  if (had >= size) {
+    c.lambdas.erase(c.lambdas.begin(), c.lambdas.begin() + static_cast<std::ptrdiff_t>(had - size));
+  } else {
+    c.lambdas.insert(c.lambdas.begin(), size - had, had > 0 ? c.lambdas.front() : 0.0f);
+  }
   c.consecutive = ChainSolver::IsConsecutive(c.particles);
   c.rampElement = -1;
   UpdateChainScratch();

@@ -102,8 +102,8 @@ class ParticleSimulation {
   int ChainCount() const { return static_cast<int>(_chains.size()); }
   std::span<const int> ChainParticles(int chain) const { return _chains[chain].particles; }
   std::span<const float> ChainRestLengths(int chain) const { return _chains[chain].restLengths; }
-  // Bending is free until a particle strays `maxBending` metres from the centroid of
-  // itself and its two neighbours; beyond that the constraint holds it there.
+  // Bending is free until a particle strays `maxBending` metres from the line through its
+  // two neighbours; beyond that the constraint holds it there.
   void SetMaxBending(int chain, float maxBending) { _chains[chain].maxBending = maxBending; }
   float MaxBending(int chain) const { return _chains[chain].maxBending; }
 

@@ -154,7 +154,7 @@ TEST(RopeCursor, ReelingInASwingingBodyIsSmooth) {
   const glm::vec3 top(0, 0, 0);
   const float angle = 0.2f;
   const glm::vec3 hang(10.0f * std::sin(angle), -10.0f * std::cos(angle), 0);
-  s.MakeRope(PathBlueprint({top, hang}, 0.1f));
+  s.MakeRope(PathBlueprint({top, hang}, 0.01f));
   auto& cursor = s.ropeObject->AddComponent<RopeCursor>();
   SceneObject& anchor = s.scene->CreateObject("anchor");
   SceneObject& box = s.scene->CreateObject("box");
@@ -166,7 +166,8 @@ TEST(RopeCursor, ReelingInASwingingBodyIsSmooth) {
   hook.GetTransform().SetPosition(hang);
   s.Attach(0, anchor.GetTransform(), AttachmentType::Static);
   s.Attach(1, hook.GetTransform(), AttachmentType::Dynamic);
-  s.Step(1);
+  // Swinging first: released from rest, the light rope sags and catches the body.
+  s.Step(60);
 
   float speed = 0.0f, largestJump = 0.0f, largestMismatch = 0.0f, slackest = 1.0f;
   glm::vec3 velocityBefore = body.Velocity();
