@@ -36,6 +36,11 @@ constexpr float kSlackFraction = 0.05f;
 // held straight (see LetEndsWin): its sag would be under about 1 % of the span.
 constexpr float kStraightAllowance = 1e-4f;
 
+// A slack element stretched by more than this fraction after the solve is solved again,
+// up to this many times.
+constexpr float kSlackRecheck = 1e-3f;
+constexpr int kSnatchPasses = 4;
+
 // Re-solves with the elements that pushed left out; past them what still pushes is
 // cut to zero impulse.
 constexpr int kActiveSetRounds = 2;
@@ -106,6 +111,7 @@ void ChainSolver::Reserve(int elements) {
     v->resize(size);
   }
   _lambda.resize(size);
+  _held.reserve(size / 2 + 1);
   for (std::vector<Double2>* v : {&_pivot, &_eliminated, &_carried}) v->resize(size / 2 + 1);
 }
 
@@ -138,6 +144,7 @@ bool ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
   const View chain{&positions[0].x, previous != nullptr ? &previous[0].x : nullptr, inverseMasses,
                    particles.data(), restLengths.data(), m, consecutive};
   const float noLimit = std::numeric_limits<float>::infinity();
+  _held.clear();
   Prepare(chain, 0);
   Stiffen(m, lambdas);
   bool straight = LetEndsWin(chain);
@@ -147,16 +154,58 @@ bool ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
     // Elements before particle first - 1 did not move; redo the rest.
     Prepare(chain, (first - 1) / 4 * 4);
     Stiffen(m, lambdas);
+    _held.clear();
     straight = LetEndsWin(chain) || straight;
     Couple(m, noLimit);
   }
+  SolveActive(m, compliance);
+  Update(chain, lambdas, false);
+  // A slack element whose ends the solve carried apart beyond its length (a rope
+  // snatched taut, or whipped) is solved again from where the particles now are, rather
+  // than left to jerk the next substep.
+  for (int pass = 0; pass < kSnatchPasses && SlackStretched(chain); ++pass) {
+    _held.clear();
+    Prepare(chain, 0);
+    straight = LetEndsWin(chain) || straight;
+    Couple(m, noLimit);
+    SolveActive(m, compliance);
+    Update(chain, lambdas, true);
+  }
+  return straight;
+}
+
+void ChainSolver::SolveActive(int m, float compliance) {
   Sweep(m, compliance);
   for (int round = 0; round < kActiveSetRounds && DropPushing(m); ++round) {
-    Couple(m, noLimit);
+    Couple(m, std::numeric_limits<float>::infinity());
     Sweep(m, compliance);
   }
-  Update(chain, lambdas);
-  return straight;
+}
+
+bool ChainSolver::SlackStretched(const View chain) const {
+  const int m = chain.elements;
+  const float* active = _active.data();
+  const float* w = _w.data();
+  const Int4 lanes{0, 1, 2, 3};
+  size_t run = 0;
+  for (int k = 1; k <= m; k += 4) {
+    Mask4 slack = Load4(active + k) == Float4{};
+    if (k + 3 > m) slack &= (lanes + k) <= m;
+    if (!Any4(slack)) continue;
+    for (int lane = 0; lane < 4; ++lane) {
+      if (!slack[lane]) continue;
+      const int e = k + lane - 1;  // element e joins particles e and e + 1
+      if (w[e] + w[e + 1] <= 0.0f) continue;
+      while (run < _held.size() && _held[run].second <= e) ++run;
+      if (run < _held.size() && _held[run].first <= e) continue;  // held straight
+      const float* a = chain.positions + 3 * chain.particles[e];
+      const float* b = chain.positions + 3 * chain.particles[e + 1];
+      const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+      const float rest = chain.restLengths[e] * (1.0f + kSlackRecheck);
+      if (dx * dx + dy * dy + dz * dz > rest * rest) return true;
+    }
+  }
+  return false;
 }
 
 // Per lane block of particles j..j+3, the elements j-1..j+2 that end in them: unit
@@ -282,6 +331,7 @@ bool ChainSolver::Straighten(const View chain, int from, int to) {
     residual[k + 1] = 0.0f;
     active[k + 1] = 0.0f;
   }
+  _held.emplace_back(from, to);
   // Spaced in proportion to the rest lengths, as a rope stretched evenly by its ends;
   // the positions at the start of the substep likewise between the ends' own, so that
   // the run's velocity is the ends' velocity interpolated and nothing else.
@@ -541,7 +591,7 @@ void ChainSolver::Sweep(int m, float compliance) {
 // taken as w_j ((lambda_{j-1} - lambda_j) n_{j-1} + lambda_j (n_{j-1} - n_j)): under a
 // large tension the two products nearly cancel on a light particle, so their
 // difference is formed in double first and float rounds only what is left.
-void ChainSolver::Update(const View chain, std::span<float> lambdas) {
+void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumulate) {
   const int m = chain.elements;
   const float* w = _w.data();
   const float* side = _side.data();
@@ -558,9 +608,11 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas) {
     const Float4 out = ToFloat4(out0, out1);
     const Float4 d = ToFloat4(in0 - out0, in1 - out1);
     if (j + 3 < m) {
-      Store4(lambdas.data() + j, out);
+      Store4(lambdas.data() + j, accumulate ? Load4(lambdas.data() + j) + out : out);
     } else {
-      for (int lane = 0; lane < 4 && j + lane < m; ++lane) lambdas[j + lane] = out[lane];
+      for (int lane = 0; lane < 4 && j + lane < m; ++lane) {
+        lambdas[j + lane] = accumulate ? lambdas[j + lane] + out[lane] : out[lane];
+      }
     }
     const Float4 wj = Load4(w + j), soft = Load4(side + j);
     const Float4 px = Load4(nx + j), py = Load4(ny + j), pz = Load4(nz + j);

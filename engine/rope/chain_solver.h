@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -80,7 +81,9 @@ class ChainSolver {
   bool DropPushing(int m);
   int Couple(int m, float bendingLimit);
   void Sweep(int m, float compliance);
-  void Update(View chain, std::span<float> lambdas);
+  void SolveActive(int m, float compliance);
+  bool SlackStretched(View chain) const;
+  void Update(View chain, std::span<float> lambdas, bool accumulate);
 
   // Per particle, padded to whole lanes: inverse masses, the inverse mass each element
   // sees of it, and the share s of it across the rope (see Stiffen).
@@ -96,6 +99,8 @@ class ChainSolver {
   // row s from the top, lane 1 row s from the bottom: P_s, Q_s and c_s P_{s-1} of the
   // rows (see Sweep).
   std::vector<Double2> _pivot, _eliminated, _carried;
+  // Runs held straight between fixed ends in this solve: first and last particle.
+  std::vector<std::pair<int, int>> _held;
 };
 
 }  // namespace airlift

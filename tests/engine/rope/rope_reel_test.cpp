@@ -50,10 +50,11 @@ TEST_P(PayOutTest, NewLengthIsSlackThatTheEndPullsOut) {
 
   cursor.ChangeLength(10.0f);
   EXPECT_FLOAT_EQ(s.rope->RestLength(), 10.0f);
-  // The end flies until 0.4 s (8 m) and then stops: the rope is then nearly taut.
+  // A flying end is followed for 0.4 s (8 m of the 8.5 m of slack); a held one for 1.5 s.
   float fastest = 0.0f, stretch = 0.0f, fastestFall = 0.0f;
-  for (int f = 1; f <= 90; ++f) {
-    if (f <= 24) endX += c.endSpeed * kDt;
+  const int frames = c.endSpeed > 0.0f ? 24 : 90;
+  for (int f = 1; f <= frames; ++f) {
+    endX += c.endSpeed * kDt;
     end.GetTransform().SetPosition({endX, 0, 0});
     s.Step();
     fastest = std::max(fastest, s.FastestParticle());
@@ -72,7 +73,8 @@ TEST_P(PayOutTest, NewLengthIsSlackThatTheEndPullsOut) {
 INSTANTIATE_TEST_SUITE_P(Ends, PayOutTest,
                          ::testing::Values(PayOutCase{"HeldWeightless", 0.0f, false},
                                            PayOutCase{"FlyingWeightless", 20.0f, false},
-                                           PayOutCase{"HeldFalling", 0.0f, true}),
+                                           PayOutCase{"HeldFalling", 0.0f, true},
+                                           PayOutCase{"FlyingFalling", 20.0f, true}),
                          [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- reeling in between pins
