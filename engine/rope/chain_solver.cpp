@@ -103,15 +103,72 @@ Float4 EdgeRest(const Chain& chain, int j) {
 
 }  // namespace
 
+namespace {
+
+struct Vec {
+  float x, y, z;
+};
+inline float Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec Add(Vec a, Vec b, float f) { return {a.x + b.x * f, a.y + b.y * f, a.z + b.z * f}; }
+inline Vec Scale(Vec a, float f) { return {a.x * f, a.y * f, a.z * f}; }
+
+// A particle resting on a surface (normal c) does not move along c in the solve: its
+// inverse mass becomes P W P with P = I - c c^T, W the split of Couple. Its elements see
+// a' W a' and b' W b' of it (a' = P n_{k-1}, b' = P n_k), and couple through a' W b'.
+// With the surface in the solve the chain bends round an edge at its length, instead
+// of the contact pushing out what the solve pulled in, one against the other.
+struct Touch {
+  Vec c, t;
+  float w, soft;
+  Vec before, after;  // a', b'
+
+  Vec Apply(Vec v) const {  // P W P v, W v = w (s v + (1 - s) (v.t) t)
+    v = Add(v, c, -Dot(v, c));
+    const float along = Dot(v, t);
+    v = Scale(Add(Scale(v, soft), t, (1.0f - soft) * along), w);
+    return Add(v, c, -Dot(v, c));
+  }
+};
+
+struct TouchArrays {
+  const float *nx, *ny, *nz, *cx, *cy, *cz, *w, *side;
+};
+
+Touch Projected(const TouchArrays& s, int m, int k) {
+  const Vec c{s.cx[k], s.cy[k], s.cz[k]};
+  const Vec zero{0.0f, 0.0f, 0.0f};
+  const Vec a = k >= 1 ? Vec{s.nx[k], s.ny[k], s.nz[k]} : zero;
+  const Vec b = k < m ? Vec{s.nx[k + 1], s.ny[k + 1], s.nz[k + 1]} : zero;
+  Vec t = Add(a, b, 1.0f);
+  const float tt = Dot(t, t);
+  t = tt > 1e-12f ? Scale(t, 1.0f / std::sqrt(tt)) : zero;
+  return {c, t, s.w[k], s.side[k], Add(a, c, -Dot(a, c)), Add(b, c, -Dot(b, c))};
+}
+
+// lambda_{k-1} n_{k-1} - lambda_k n_k, the pull of the solve on particle k (before its
+// inverse mass), with the impulses that would push cut to zero.
+Vec PulledBy(const TouchArrays& s, int m, int k, const double* lambda) {
+  Vec v{0.0f, 0.0f, 0.0f};
+  if (k >= 1) v = Add(v, Vec{s.nx[k], s.ny[k], s.nz[k]}, static_cast<float>(std::min(lambda[k], 0.0)));
+  if (k < m) v = Add(v, Vec{s.nx[k + 1], s.ny[k + 1], s.nz[k + 1]}, -static_cast<float>(std::min(lambda[k + 1], 0.0)));
+  return v;
+}
+
+}  // namespace
+
 void ChainSolver::Reserve(int elements) {
   const size_t size = PackedSize(elements);
   if (_w.size() >= size) return;
   for (std::vector<float>* v : {&_w, &_length, &_nx, &_ny, &_nz, &_residual, &_upper, &_active,
-                                 &_pull, &_along, &_side}) {
+                                 &_pull, &_along, &_side,
+                                 &_alongRight, &_cx, &_cy, &_cz}) {
     v->resize(size);
   }
   _lambda.resize(size);
   _held.reserve(size / 2 + 1);
+  _loose.assign(size, 1.0f);
+  _looseSet = static_cast<int>(size);
+  _touching.reserve(size);
   for (std::vector<Double2>* v : {&_pivot, &_eliminated, &_carried}) v->resize(size / 2 + 1);
 }
 
@@ -135,13 +192,14 @@ bool ChainSolver::IsConsecutive(std::span<const int> particles) {
 bool ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
                         std::span<const int> particles, std::span<const float> restLengths,
                         float compliance, std::span<float> lambdas, float maxBending,
-                        bool consecutive, glm::vec3* previous) {
+                        bool consecutive, glm::vec3* previous, const glm::vec3* normals) {
   const int m = static_cast<int>(restLengths.size());
   if (m == 0) return false;
   assert(particles.size() == restLengths.size() + 1 && lambdas.size() >= restLengths.size());
   Reserve(m);
   assert(consecutive == IsConsecutive(particles));
-  const View chain{&positions[0].x, previous != nullptr ? &previous[0].x : nullptr, inverseMasses,
+  const View chain{&positions[0].x, previous != nullptr ? &previous[0].x : nullptr,
+                   normals != nullptr ? &normals[0].x : nullptr, inverseMasses,
                    particles.data(), restLengths.data(), m, consecutive};
   const float noLimit = std::numeric_limits<float>::infinity();
   _held.clear();
@@ -176,10 +234,32 @@ bool ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
 
 void ChainSolver::SolveActive(int m, float compliance) {
   Sweep(m, compliance);
-  for (int round = 0; round < kActiveSetRounds && DropPushing(m); ++round) {
+  for (int round = 0; round < kActiveSetRounds && (DropPushing(m) || DropLifting(m)); ++round) {
     Couple(m, std::numeric_limits<float>::infinity());
     Sweep(m, compliance);
   }
+}
+
+// A touching particle that the solve pulls off its surface leaves it: returns whether
+// one did.
+bool ChainSolver::DropLifting(int m) {
+  bool any = false;
+  const double* lambda = _lambda.data();
+  const TouchArrays arrays{_nx.data(), _ny.data(), _nz.data(), _cx.data(), _cy.data(),
+                           _cz.data(), _w.data(), _side.data()};
+  for (size_t i = 0; i < _touching.size();) {
+    const int k = _touching[i];
+    const Vec c{_cx[k], _cy[k], _cz[k]};
+    if (Dot(PulledBy(arrays, m, k, lambda), c) > 0.0f) {
+      _loose[k] = 1.0f;
+      _touching[i] = _touching.back();
+      _touching.pop_back();
+      any = true;
+      continue;
+    }
+    ++i;
+  }
+  return any;
 }
 
 bool ChainSolver::SlackStretched(const View chain) const {
@@ -262,6 +342,25 @@ void ChainSolver::Prepare(const View chain, int from) {
     py = y;
     pz = z;
     pw = wj;
+  }
+  if (from == 0) {
+    _touching.clear();
+    if (chain.normals != nullptr) {
+      for (int k = 0; k <= m; ++k) {
+        const float* c = chain.normals + 3 * chain.particles[k];
+        _loose[k] = 1.0f;
+        if ((c[0] != 0.0f || c[1] != 0.0f || c[2] != 0.0f) && _w[k] > 0.0f) {
+          _cx[k] = c[0];
+          _cy[k] = c[1];
+          _cz[k] = c[2];
+          _loose[k] = 0.0f;
+          _touching.push_back(k);
+        }
+      }
+    } else if (_looseSet < m + 4) {
+      std::fill(_loose.begin(), _loose.begin() + m + 5, 1.0f);
+    }
+    _looseSet = chain.normals != nullptr ? 0 : std::max(_looseSet, m + 4);
   }
   nx[0] = ny[0] = nz[0] = lengths[0] = active[0] = 0.0f;
   // The update reads directions up to element m + 3.
@@ -385,12 +484,13 @@ int ChainSolver::Couple(int m, float bendingLimit) {
   const float* pull = _pull.data();
   float* upper = _upper.data();
   float* along = _along.data();
+  float* alongRight = _alongRight.data();
   float* side = _side.data();
   const bool checkBending = bendingLimit < std::numeric_limits<float>::infinity();
   const Float4 bendLimit = Splat4(bendingLimit * bendingLimit), two = Splat4(2.0f);
   const Float4 one = Splat4(1.0f), half = Splat4(0.5f), tiny = Splat4(1e-6f);
   const Int4 lanes{0, 1, 2, 3};
-  along[0] = w[0];
+  along[0] = alongRight[0] = w[0];
   side[0] = 1.0f;
   for (int k = 1; k <= m; k += 4) {
     const Float4 dot = Load4(nx + k) * Load4(nx + k + 1) + Load4(ny + k) * Load4(ny + k + 1) +
@@ -406,6 +506,7 @@ int ChainSolver::Couple(int m, float bendingLimit) {
         Select4(inner, one / (one + wk * (Load4(pull + k) + Load4(pull + k + 1))), one);
     const Float4 c2 = (one + dot) * half;
     Store4(along + k, wk * (c2 + soft * (one - c2)));
+    Store4(alongRight + k, wk * (c2 + soft * (one - c2)));
     Store4(side + k, soft);
     Store4(upper + k, -wk * (c2 - soft * (one - c2)) * both);
     if (!checkBending) continue;
@@ -421,7 +522,20 @@ int ChainSolver::Couple(int m, float bendingLimit) {
     }
   }
   upper[m] = 0.0f;
+  alongRight[m] = 0.0f;
+  for (const int k : _touching) CoupleTouching(m, k);
   return -1;
+}
+
+
+void ChainSolver::CoupleTouching(int m, int k) {
+  const TouchArrays arrays{_nx.data(), _ny.data(), _nz.data(), _cx.data(), _cy.data(),
+                           _cz.data(), _w.data(), _side.data()};
+  const Touch touch = Projected(arrays, m, k);
+  const Vec wb = touch.Apply(touch.after);
+  _along[k] = Dot(touch.before, touch.Apply(touch.before));
+  _alongRight[k] = Dot(touch.after, wb);
+  if (k >= 1 && k < m) _upper[k] = -Dot(touch.before, wb) * (_active[k] * _active[k + 1]);
 }
 
 // Bending limit: each inner particle stays within `limit` of the line through its two
@@ -474,7 +588,8 @@ void ChainSolver::SolveBending(const View& chain, int first, float limit) {
 // A pivot is zero only where both ends are fixed; clamping it keeps the arithmetic
 // finite, and such a row couples to nothing (its off-diagonals are zero too).
 void ChainSolver::Sweep(int m, float compliance) {
-  const float* w = _along.data();
+  const float* left = _along.data();    // a particle's share in the element before it
+  const float* right = _alongRight.data();  // and in the element after it
   const float* c = _upper.data() + 1;  // c[i] couples rows i and i + 1
   const float* r = _residual.data() + 1;
   Double2* pivot = _pivot.data();
@@ -487,13 +602,12 @@ void ChainSolver::Sweep(int m, float compliance) {
   const Double2 tiny{kTinyPivot, kTinyPivot}, alpha2{alpha, alpha};
   const Double2 floor2{kPivotFloor, kPivotFloor};
   Double2 pivots{1.0, 1.0}, before{0.0, 0.0}, q{0.0, 0.0}, back{0.0, 0.0};
-  // Row s has particles s and s + 1 at the top, m - s - 1 and m - s at the bottom;
-  // the one nearer the start of the sweep was the previous row's other one.
-  Double2 near{w[0], w[m]};
+  // Row s has particles s and s + 1 at the top, m - s - 1 and m - s at the bottom.
+  Double2 near{right[0], left[m]};
   int s = 0;
   auto row = [&](int s) __attribute__((always_inline)) {
     const int e = m - 1 - s;
-    const Double2 far{w[s + 1], w[e]};
+    const Double2 far{left[s + 1], right[e]};
     const Double2 d = near + far + alpha2;
     const Double2 forward{c[s], c[e - 1]};
     const Double2 rhs{r[s], r[e]};
@@ -505,7 +619,7 @@ void ChainSolver::Sweep(int m, float compliance) {
     before = pivots;
     pivots = next;
     back = forward;
-    near = far;
+    near = Double2{right[s + 1], left[e]};
   };
   for (; s + kRescaleRows <= bottomRows;) {
     for (int k = 0; k < kRescaleRows; ++k, ++s) row(s);
@@ -518,7 +632,7 @@ void ChainSolver::Sweep(int m, float compliance) {
   double topPivots = pivots[0], topBefore = before[0], topQ = q[0];
   if (topRows > bottomRows) {
     // Odd count: the top has one row more, the middle one.
-    const double d = static_cast<double>(w[s]) + w[s + 1] + alpha;
+    const double d = static_cast<double>(right[s]) + left[s + 1] + alpha;
     const double next = std::max(d * topPivots - back[0] * back[0] * topBefore,
                                  (kPivotFloor * d + kTinyPivot) * topPivots);
     topQ = r[s] * topPivots - back[0] * topQ;
@@ -627,9 +741,11 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
     const Float4 toward = Select4(uu > tiny, (one - soft) * (vx * ux + vy * uy + vz * uz) /
                                                  Select4(uu > tiny, uu, one),
                                   Float4{});
-    const Float4 dx = wj * (soft * vx + toward * ux);
-    const Float4 dy = wj * (soft * vy + toward * uy);
-    const Float4 dz = wj * (soft * vz + toward * uz);
+    // Touching particles move in the pass below.
+    const Float4 free = Load4(_loose.data() + j);
+    const Float4 dx = wj * (soft * vx + toward * ux) * free;
+    const Float4 dy = wj * (soft * vy + toward * uy) * free;
+    const Float4 dz = wj * (soft * vz + toward * uz) * free;
     if (j + 3 <= m && (chain.consecutive || Consecutive(chain.particles, j))) {
       AddTriples4(chain.positions + 3 * chain.particles[j], dx, dy, dz);
       continue;
@@ -640,6 +756,20 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
       p[1] += dy[lane];
       p[2] += dz[lane];
     }
+  }
+  MoveTouching(chain);
+}
+
+void ChainSolver::MoveTouching(const View chain) {
+  const int m = chain.elements;
+  const TouchArrays arrays{_nx.data(), _ny.data(), _nz.data(), _cx.data(), _cy.data(),
+                           _cz.data(), _w.data(), _side.data()};
+  for (const int k : _touching) {
+    const Vec d = Projected(arrays, m, k).Apply(PulledBy(arrays, m, k, _lambda.data()));
+    float* p = chain.positions + 3 * chain.particles[k];
+    p[0] += d.x;
+    p[1] += d.y;
+    p[2] += d.z;
   }
 }
 

@@ -50,10 +50,14 @@ class ChainSolver {
   // The same, told whether IsConsecutive(particles) holds. previous (indexed like
   // positions, may be null): the positions at the start of the substep; runs held
   // straight between fixed ends (see LetEndsWin) get theirs laid between the ends' ones,
-  // so that they move as the ends do. Returns whether a run was held straight.
+  // so that they move as the ends do. normals (indexed like positions, may be null): a
+  // unit surface normal for each particle resting on a static surface, zero for the
+  // others; such a particle slides on its surface in the solve instead of being pulled
+  // into it, until the solve pulls it off. Returns whether a run was held straight.
   bool Solve(glm::vec3* positions, const float* inverseMasses, std::span<const int> particles,
              std::span<const float> restLengths, float compliance, std::span<float> lambdas,
-             float maxBending, bool consecutive, glm::vec3* previous = nullptr);
+             float maxBending, bool consecutive, glm::vec3* previous = nullptr,
+             const glm::vec3* normals = nullptr);
 
   // Whether the particles are the slots p, p + 1, ... (the usual chain), which move as
   // whole lanes. A caller that keeps its chains can work it out once per change.
@@ -64,6 +68,7 @@ class ChainSolver {
   struct View {
     float* positions;  // x, y, z of each particle, one after another
     float* previous;   // the same at the start of the substep, or null
+    const float* normals;  // surface normal per particle, or null
     const float* inverseMasses;
     const int* particles;
     const float* restLengths;
@@ -82,6 +87,9 @@ class ChainSolver {
   int Couple(int m, float bendingLimit);
   void Sweep(int m, float compliance);
   void SolveActive(int m, float compliance);
+  void CoupleTouching(int m, int k);
+  bool DropLifting(int m);
+  void MoveTouching(View chain);
   bool SlackStretched(View chain) const;
   void Update(View chain, std::span<float> lambdas, bool accumulate);
 
@@ -99,6 +107,11 @@ class ChainSolver {
   // row s from the top, lane 1 row s from the bottom: P_s, Q_s and c_s P_{s-1} of the
   // rows (see Sweep).
   std::vector<Double2> _pivot, _eliminated, _carried;
+  // Particles resting on a surface (chain positions), their normals, and 1 for the
+  // others (0 for them) so that the lane update leaves them to the touching pass.
+  std::vector<int> _touching;
+  std::vector<float> _cx, _cy, _cz, _loose, _alongRight;
+  int _looseSet = 0;  // _loose is all ones up to here
   // Runs held straight between fixed ends in this solve: first and last particle.
   std::vector<std::pair<int, int>> _held;
 };

@@ -38,6 +38,8 @@ void ParticleSimulation::Reserve(int particles, int bodies, int colliders) {
   _restPositions.reserve(n);
   _active.reserve(n);
   _contactHead.reserve(n);
+  _contactNormals.reserve(n);
+  _resting.reserve(n);
   _freeParticles.reserve(n);
   _solverContacts.reserve(n);
   _contacts.reserve(n);
@@ -76,6 +78,7 @@ int ParticleSimulation::AddParticle(const glm::vec3& position, float inverseMass
     _restPositions.emplace_back();
     _active.emplace_back();
     _contactHead.emplace_back(-1);
+    _contactNormals.emplace_back(0.0f);
   }
   _positions[index] = position;
   _previous[index] = position;
@@ -450,11 +453,15 @@ void ParticleSimulation::Substep(float h) {
   Integrate(h);
   PlaceConstrained(h);
   GatherContacts(h);
-  SolveContacts(h, false);
-  RampRestLengths();
-  SolveChains();
-  SolveAttachments(h);
+  // Friction before the chain solve, on the substep's own motion; after it only the
+  // normal pass, so that friction does not drag particles off the lengths just solved.
   SolveContacts(h, true);
+  RampRestLengths();
+  MarkResting();
+  SolveChains();
+  ClearResting();
+  SolveAttachments(h);
+  SolveContacts(h, false);
 
   _velocitiesPending = true;
   _pendingH = h;
@@ -713,6 +720,24 @@ void ParticleSimulation::SolveContacts(float h, bool friction) {
   }
 }
 
+// Particles that a static surface holds after the contact pass slide on it in the chain
+// solve (see ChainSolver::Solve): the surface and the rope's lengths are met together.
+// Moving bodies keep to the contact passes, which share the correction with them.
+void ParticleSimulation::MarkResting() {
+  _resting.clear();
+  for (const SolverContact& c : _solverContacts) {
+    if (c.body >= 0 || c.normalLambda <= 0.0f) continue;
+    glm::vec3& normal = _contactNormals[c.particle];
+    if (normal != glm::vec3(0.0f)) continue;
+    normal = c.normal;
+    _resting.push_back(c.particle);
+  }
+}
+
+void ParticleSimulation::ClearResting() {
+  for (const int p : _resting) _contactNormals[p] = glm::vec3(0.0f);
+}
+
 void ParticleSimulation::SolveChains() {
   const float h = _lastH;
   const float compliance = _settings.stretchCompliance / (h * h);
@@ -720,7 +745,8 @@ void ParticleSimulation::SolveChains() {
     chain.heldStraight =
         _chainSolver.Solve(_positions.data(), _solveInverseMasses.data(), chain.particles,
                            chain.restLengths, compliance, chain.lambdas, chain.maxBending,
-                           chain.consecutive, _previous.data());
+                           chain.consecutive, _previous.data(),
+                           _resting.empty() ? nullptr : _contactNormals.data());
   }
 }
 

@@ -202,6 +202,8 @@ class ParticleSimulation {
   void PlaceConstrained(float h);
   void GatherContacts(float h);
   void SolveContacts(float h, bool friction);
+  void MarkResting();
+  void ClearResting();
   void SolveChains();
   void RampRestLengths();
   void SolveAttachments(float h);
@@ -229,6 +231,8 @@ class ParticleSimulation {
   std::vector<uint8_t> _active;
   std::vector<int> _freeParticles;
   std::vector<int> _contactHead;  // first step contact of each particle, -1 none
+  std::vector<glm::vec3> _contactNormals;  // static surface holding it this substep, or 0
+  std::vector<int> _resting;               // particles with a surface normal set
   bool _hasAccelerations = false;
 
   std::vector<Chain> _chains;
