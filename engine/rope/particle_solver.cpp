@@ -34,6 +34,7 @@ void ParticleSolver::Describe(TypeBuilder<ParticleSolver>& t) {
       .Field("substeps", &ParticleSolver::substeps)
       .Field("damping", &ParticleSolver::damping)
       .Field("collisionMargin", &ParticleSolver::collisionMargin)
+      .Field("stretchCompliance", &ParticleSolver::stretchCompliance)
       .Field("gravity", &ParticleSolver::gravity);
 }
 
@@ -189,6 +190,7 @@ void ParticleSolver::BeginStep(float dt, int substepCount) {
   s.gravity = DirectionToSolver(gravity);
   s.damping = damping;
   s.collisionMargin = collisionMargin;
+  s.stretchCompliance = std::max(0.0f, stretchCompliance);
   for (size_t i = 0; i < _actors.size(); ++i) {
     if (RopeActor* actor = _actors[i].Get()) actor->BeforeStep(*this);
   }

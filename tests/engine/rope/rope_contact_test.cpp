@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/rope/particle_simulation.h"
 
 namespace airlift {
@@ -115,6 +117,62 @@ INSTANTIATE_TEST_SUITE_P(Loads, EdgeTest,
                          ::testing::Values(EdgeCase{"Light", 0.1f, true},
                                            EdgeCase{"TenKilograms", 10.0f, true},
                                            EdgeCase{"FiftyKilograms", 50.0f, false}),
+                         [](const auto& info) { return info.param.name; });
+
+
+// ---------------------------------------------------------------- whipped across thin shapes
+
+struct WhipCase {
+  const char* name;
+  ParticleCollider shape;
+};
+
+ParticleCollider Capsule(float radius) {
+  ParticleCollider c;
+  c.shape = ParticleColliderShape::Capsule;
+  c.radius = radius;
+  c.halfHeight = 0.5f;
+  c.rotation = glm::angleAxis(1.5707963f, glm::vec3(1, 0, 0));  // core along z
+  c.index = 0;
+  return c;
+}
+
+class WhipTest : public ::testing::TestWithParam<WhipCase> {};
+
+// A rope's free end is whipped at 30 m/s across a thin limb in its way (a bot's arm, a
+// hook): no particle's sphere, and no element between two particles, may pass through.
+TEST_P(WhipTest, WhippedEndNeverPassesAThinShape) {
+  ParticleSimulation sim;
+  sim.Settings().gravity = glm::vec3(0.0f);
+  const float radius = 0.03f;
+  const ParticleCollider shape = GetParam().shape;
+  sim.SetColliders(std::vector<ParticleCollider>{shape});
+  // The rope hangs down through x = 0 from a pin above the shape, its end below it, and the
+  // end's particles are flung sideways into the shape, which sits at the origin.
+  const std::vector<int> ids = LayRope(sim, {{-1.0f, 0.6f, 0}, {-1.0f, -0.6f, 0}}, 0.05f, 0.01f, radius);
+  sim.Pin(ids.front(), sim.Positions()[ids.front()]);
+  for (size_t i = ids.size() / 2; i < ids.size(); ++i) sim.SetVelocity(ids[i], {30.0f, 0, 0});
+  int touched = 0;
+  for (int step = 0; step < 30; ++step) {
+    sim.SetColliders(std::vector<ParticleCollider>{shape});
+    sim.Step(kDt, kSubsteps);
+    touched += static_cast<int>(sim.Contacts().size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+      // Still on the near side of the shape where the rope is level with it.
+      const glm::vec3 p = sim.Positions()[ids[i]];
+      const ParticleCollider::Surface s = shape.SignedDistance(p);
+      EXPECT_GE(s.distance, radius - 0.005f) << "particle " << i << " step " << step;
+      if (std::abs(p.y) < 0.05f) {
+        EXPECT_LT(p.x, 0.0f) << "particle " << i << " passed, step " << step;
+      }
+    }
+  }
+  EXPECT_GT(touched, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, WhipTest,
+                         ::testing::Values(WhipCase{"Capsule", Capsule(0.075f)},
+                                           WhipCase{"Box", Box({0, 0, 0}, {0.1f, 0.1f, 0.5f})}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -222,5 +222,47 @@ TEST(RopeActor, ParticlesStayInPathOrder) {
   EXPECT_TRUE(inPathOrder()) << "torn and lengthened";
 }
 
+
+// ---------------------------------------------------------------- compliance
+
+// A rope that should give: with stretchCompliance alpha each element of a rope holding
+// a 10 kg body settles at alpha T longer than its rest length (XPBD: C = -alpha lambda
+// / h^2 at rest, Macklin, Mueller, Chentanez 2016).
+TEST(ParticleSolver, StretchComplianceLetsTheRopeGive) {
+  for (const float compliance : {0.0f, 1e-4f}) {
+    RopeTestScene s;
+    s.solver->damping = 1.0f;
+    s.solver->stretchCompliance = compliance;
+    s.MakeRope(PathBlueprint({{0, 0, 0}, {0, -2, 0}}, 0.001f));
+    SceneObject& anchor = s.scene->CreateObject("anchor");
+    SceneObject& box = s.scene->CreateObject("box");
+    box.GetTransform().SetPosition({0, -2.25f, 0});
+    box.AddComponent<RigidBody>().mass = 10.0f;
+    box.AddComponent<BoxCollider>().size = glm::vec3(0.5f);
+    SceneObject& hook = box.CreateChild("hook");
+    hook.GetTransform().SetLocalPosition({0, 0.25f, 0});
+    s.Attach(0, anchor.GetTransform(), AttachmentType::Static);
+    s.Attach(1, hook.GetTransform(), AttachmentType::Dynamic);
+    // The body bounces on a rope that gives, and only the light rope is damped: the
+    // length is averaged over whole bounces (about 0.9 s each) after the first second.
+    s.Step(60);
+    float length = 0.0f, rest = 0.0f;
+    const int frames = 360;
+    for (int f = 0; f < frames; ++f) {
+      s.Step();
+      for (int e = 0; e < s.rope->ElementCount(); ++e) {
+        const ParticleElement el = s.rope->Element(e);
+        length += glm::length(s.rope->ParticlePosition(el.second) - s.rope->ParticlePosition(el.first));
+        rest += el.restLength;
+      }
+    }
+    const float expected = compliance * 10.0f * 9.81f / 0.1f;  // relative, per 0.1 m element
+    EXPECT_NEAR(length / rest - 1.0f, expected, 0.1f * expected + 0.002f) << "compliance " << compliance;
+    if (compliance == 0.0f) {
+      EXPECT_LT(s.FastestParticle(), 0.01f);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace airlift
