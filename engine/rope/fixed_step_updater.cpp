@@ -7,6 +7,7 @@
 #include "engine/physics/physics.h"
 #include "engine/reflect/type_registry.h"
 #include "engine/rope/particle_solver.h"
+#include "engine/rope/rope_coupling.h"
 
 namespace airlift {
 
@@ -21,16 +22,8 @@ void FixedStepUpdater::FixedUpdate() {
   if (scene == nullptr) return;
   Physics& physics = scene->Service<Physics>();
   if (physics.autoSimulation) return;
-  const int n = std::max(1, substeps);
-  const float dt = GetEngine()->GetTime().FixedDeltaTime();
-  const float h = dt / static_cast<float>(n);
-  const std::span<ParticleSolver* const> solvers = ParticleSolver::InScene(*scene);
-  for (ParticleSolver* solver : solvers) solver->BeginStep(dt, n);
-  for (int i = 0; i < n; ++i) {
-    for (ParticleSolver* solver : solvers) solver->Substep(h);
-    physics.Simulate(h);
-  }
-  for (ParticleSolver* solver : solvers) solver->EndStep();
+  StepCoupled(ParticleSolver::InScene(*scene), physics, GetEngine()->GetTime().FixedDeltaTime(),
+              substeps);
 }
 
 }  // namespace airlift

@@ -443,8 +443,61 @@ void ParticleSimulation::EndStep() {
   }
 }
 
+void ParticleSimulation::RepeatSubstep() {
+  if (!_repeatable || _substepIndex == 0) {
+    Log::Error("ParticleSimulation::RepeatSubstep: no repeatable substep to repeat");
+    return;
+  }
+  _repeat = true;
+}
+
+void ParticleSimulation::SaveStart() {
+  _start.positions.assign(_positions.begin(), _positions.end());
+  _start.previous.assign(_previous.begin(), _previous.end());
+  _start.velocities.assign(_velocities.begin(), _velocities.end());
+  _start.rampRests.clear();
+  for (const Chain& c : _chains) {
+    _start.rampRests.push_back(c.rampElement >= 0 ? c.restLengths[c.rampElement] : 0.0f);
+  }
+  _start.velocitiesPending = _velocitiesPending;
+  _start.pendingH = _pendingH;
+  _start.before.assign(_impulses.begin(), _impulses.end());
+  _start.given.assign(_impulses.size(), ParticleBodyImpulse{});
+}
+
+void ParticleSimulation::RestoreStart() {
+  std::copy(_start.positions.begin(), _start.positions.end(), _positions.begin());
+  std::copy(_start.previous.begin(), _start.previous.end(), _previous.begin());
+  std::copy(_start.velocities.begin(), _start.velocities.end(), _velocities.begin());
+  for (size_t c = 0; c < _chains.size(); ++c) {
+    Chain& chain = _chains[c];
+    if (chain.rampElement >= 0) chain.restLengths[chain.rampElement] = _start.rampRests[c];
+  }
+  _velocitiesPending = _start.velocitiesPending;
+  _pendingH = _start.pendingH;
+  --_substepIndex;
+  // The bodies were mirrored with this simulation's last impulse in them: take it out,
+  // and owe only the difference from now on.
+  for (size_t b = 0; b < _bodies.size() && b < _start.given.size(); ++b) {
+    if (!_bodyActive[b]) continue;
+    ParticleBody& body = _bodies[b];
+    const ParticleBodyImpulse& given = _start.given[b];
+    body.linearVelocity -= given.linear * body.inverseMass;
+    body.angularVelocity -= body.inverseInertia * given.angular;
+    _impulses[b].linear -= given.linear;
+    _impulses[b].angular -= given.angular;
+  }
+  _start.before.assign(_impulses.begin(), _impulses.end());
+}
+
 void ParticleSimulation::Substep(float h) {
   assert(h > 0.0f);
+  if (_repeat) {
+    _repeat = false;
+    RestoreStart();
+  } else if (_repeatable) {
+    SaveStart();
+  }
   _lastH = h;
   for (size_t b = 0; b < _bodies.size(); ++b) {
     _bodyShift[b] = glm::vec3(0.0f);
@@ -465,6 +518,13 @@ void ParticleSimulation::Substep(float h) {
 
   _velocitiesPending = true;
   _pendingH = h;
+  if (_repeatable) {
+    _start.given.resize(_impulses.size());
+    for (size_t b = 0; b < _impulses.size() && b < _start.before.size(); ++b) {
+      _start.given[b].linear = _impulses[b].linear - _start.before[b].linear;
+      _start.given[b].angular = _impulses[b].angular - _start.before[b].angular;
+    }
+  }
 
   RecordContacts();
   ++_substepIndex;

@@ -154,6 +154,17 @@ class ParticleSimulation {
   void BeginStep(int substeps);
   void Substep(float h);
   void EndStep();
+  // Ropes that share bodies with other simulations are solved together by repeating
+  // each one's substep against the others' latest impulses (see StepCoupled). With
+  // SetRepeatable(true) every substep keeps what it started from; RepeatSubstep() then
+  // makes the next Substep redo the last one from there. The caller mirrors the bodies
+  // again first (their velocities including this simulation's impulses of the first
+  // run, which the repeat takes out), and TakeImpulse afterwards returns only the
+  // difference, so that applying it leaves the body with the repeat's impulse.
+  void SetRepeatable(bool repeatable) { _repeatable = repeatable; }
+  void RepeatSubstep();
+  bool HasAttachments() const { return !_attachments.empty(); }
+
   // Contacts of the last step: one entry per touching particle and collider, with the
   // values of the last substep in which they touched. Valid until the next BeginStep.
   std::span<const ParticleContact> Contacts() const { return _contacts; }
@@ -259,6 +270,20 @@ class ParticleSimulation {
   int _substeps = 1;
   int _substepIndex = 0;
   float _lastH = 0.0f;
+
+  // What a repeatable substep started from, and the impulse it gave each body.
+  struct Start {
+    std::vector<glm::vec3> positions, previous, velocities;
+    std::vector<float> rampRests;
+    std::vector<ParticleBodyImpulse> before, given;  // owed at the start; given by the run
+    bool velocitiesPending = false;
+    float pendingH = 0.0f;
+  };
+  void SaveStart();
+  void RestoreStart();
+  Start _start;
+  bool _repeatable = false;
+  bool _repeat = false;
 };
 
 }  // namespace airlift
