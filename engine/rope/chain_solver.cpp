@@ -263,6 +263,7 @@ bool ChainSolver::DropLifting(int m) {
 }
 
 bool ChainSolver::SlackStretched(const View chain) const {
+  if (!_anySlack) return false;
   const int m = chain.elements;
   const float* active = _active.data();
   const float* w = _w.data();
@@ -316,6 +317,9 @@ void ChainSolver::Prepare(const View chain, int from) {
   const Float4 tiny = Splat4(1e-9f);
   const Float4 one = Splat4(1.0f);
   const Float4 taut = Splat4(1.0f - kSlackFraction);
+  const Int4 lanes{0, 1, 2, 3};
+  Mask4 slack{};
+  Int4 fixed{};  // counts, a mask lane being -1
   int j = from;
   for (; j <= m; j += 4) {
     Float4 x, y, z, wj;
@@ -334,7 +338,12 @@ void ChainSolver::Prepare(const View chain, int from) {
     // A slack element, or one between two fixed particles, keeps a zero impulse: zero
     // residual and no coupling to its neighbours.
     const Float4 rest = j >= 1 && j + 2 < m ? Load4(chain.restLengths + j - 1) : EdgeRest(chain, j);
-    const Mask4 taking = ((Previous4(pw, wj) + wj) > Float4{}) & (length >= rest * taut);
+    const Mask4 movable = (Previous4(pw, wj) + wj) > Float4{};
+    const Mask4 taking = movable & (length >= rest * taut);
+    // Elements j - 1 .. j + 2 that exist, and particles j .. j + 3.
+    const Mask4 elements = ((lanes + (j - 1)) >= Int4{}) & ((lanes + (j - 1)) < m);
+    slack |= elements & movable & ~taking;
+    fixed -= (wj == Float4{}) & ((lanes + j) <= m);
     Store4(residual + j, Select4(taking, rest - length, Float4{}));
     Store4(active + j, Select4(taking, one, Float4{}));
     Store4(w + j, wj);
@@ -362,6 +371,12 @@ void ChainSolver::Prepare(const View chain, int from) {
     }
     _looseSet = chain.normals != nullptr ? 0 : std::max(_looseSet, m + 4);
   }
+  if (from == 0) {
+    _fixedParticles = 0;
+    _anySlack = false;
+  }
+  _fixedParticles += fixed[0] + fixed[1] + fixed[2] + fixed[3];
+  _anySlack = _anySlack || Any4(slack);
   nx[0] = ny[0] = nz[0] = lengths[0] = active[0] = 0.0f;
   // The update reads directions up to element m + 3.
   for (int k = j; k <= m + 4; ++k) {
@@ -383,12 +398,16 @@ void ChainSolver::Prepare(const View chain, int from) {
 void ChainSolver::Stiffen(int m, std::span<const float> lambdas) {
   float* pull = _pull.data();
   const float* lengths = _length.data();
+  const float* from = lambdas.data();
+  const Float4 least = Splat4(1e-6f);
   pull[0] = 0.0f;
-  for (int k = 0; k < m; ++k) {
-    const float tension = -lambdas[k];
-    pull[k + 1] = tension > 0.0f ? tension / std::max(lengths[k + 1], 1e-6f) : 0.0f;
+  int k = 0;
+  for (; k + 4 <= m; k += 4) {
+    const Float4 tension = Max4(-Load4(from + k), Float4{});
+    Store4(pull + k + 1, tension / Max4(Load4(lengths + k + 1), least));
   }
-  for (int k = m + 1; k <= m + 4; ++k) pull[k] = 0.0f;
+  for (; k < m; ++k) pull[k + 1] = std::max(-from[k], 0.0f) / std::max(lengths[k + 1], 1e-6f);
+  for (k = m + 1; k <= m + 4; ++k) pull[k] = 0.0f;
 }
 
 // A rope between two fixed particles that is no longer than the line between them
@@ -399,6 +418,7 @@ void ChainSolver::Stiffen(int m, std::span<const float> lambdas) {
 // solve (its inner particles touch nothing else). Taut, straight and still; nothing is
 // added to it. Returns whether a run was held straight.
 bool ChainSolver::LetEndsWin(const View chain) {
+  if (_fixedParticles < 2) return false;
   const int m = chain.elements;
   const float* w = _w.data();
   int fixedBefore = -1;
@@ -466,6 +486,7 @@ bool ChainSolver::DropPushing(int m) {
       active[k] = 0.0f;
       residual[k] = 0.0f;
       any = true;
+      _anySlack = true;
     }
   }
   return any;

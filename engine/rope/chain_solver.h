@@ -112,6 +112,10 @@ class ChainSolver {
   std::vector<int> _touching;
   std::vector<float> _cx, _cy, _cz, _loose, _alongRight;
   int _looseSet = 0;  // _loose is all ones up to here
+  // From Prepare: particles with no mobility (at least; LetEndsWin needs two), and
+  // whether any movable element was left out (SlackStretched has work only then).
+  int _fixedParticles = 0;
+  bool _anySlack = false;
   // Runs held straight between fixed ends in this solve: first and last particle.
   std::vector<std::pair<int, int>> _held;
 };

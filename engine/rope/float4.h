@@ -41,6 +41,8 @@ inline Float4 Select4(Mask4 mask, Float4 whenTrue, Float4 whenFalse) {
   return mask ? whenTrue : whenFalse;
 }
 
+inline Float4 Max4(Float4 a, Float4 b) { return a > b ? a : b; }
+
 inline bool Any4(Mask4 mask) { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
 
 // Lane shuffles are written as two-from-a, two-from-b picks, one SSE2 shufps each;
