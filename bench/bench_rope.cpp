@@ -1,5 +1,6 @@
 // One rope of N particles, 0.1 m apart and 0.1 kg each, pinned at its top, a 10 kg
 // box hanging from its free end; each iteration is one 1/60 s step of 8 substeps.
+// BM_AirliftRopeContacts drapes such a rope over 20 boxes through the scene components.
 // Our solver (one constraint iteration per substep, the box a Bullet rigid body
 // advanced by h after every rope substep) against Bullet's own soft-body rope.
 
@@ -14,9 +15,24 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/physics_system.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/rope/fixed_step_updater.h"
+#include "engine/rope/particle_attachment.h"
 #include "engine/rope/particle_simulation.h"
+#include "engine/rope/particle_solver.h"
+#include "engine/rope/rope_actor.h"
+#include "engine/rope/rope_blueprint.h"
+#include "engine/rope/rope_collider.h"
 
 namespace {
 
@@ -152,54 +168,155 @@ void BM_BoxStepOnly(benchmark::State& state) {
   rigid.world.removeRigidBody(box.get());
 }
 
-void BM_BulletSoftRope(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
+// Bullet's soft-body rope with the same layout, pin and box, at `iterations` position
+// iterations.
+struct BulletRope {
   btSoftBodyRigidBodyCollisionConfiguration configuration;
-  btCollisionDispatcher dispatcher(&configuration);
+  btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btSoftRigidDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
-  const btVector3 gravity(0, -9.81f, 0);
-  world.setGravity(gravity);
-  btSoftBodyWorldInfo& info = world.getWorldInfo();
-  info.m_gravity = gravity;
-  info.m_broadphase = &broadphase;
-  info.m_dispatcher = &dispatcher;
-  info.m_sparsesdf.Initialize();
+  btSoftRigidDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  btBoxShape boxShape{btVector3(kBoxHalf, kBoxHalf, kBoxHalf)};
+  std::unique_ptr<btRigidBody> box;
+  btSoftBody* rope = nullptr;
 
-  const float bottom = -kSpacing * static_cast<float>(n - 1);
-  // CreateRope makes res + 2 nodes; fixeds bit 1 pins the first one.
-  btSoftBody* rope = btSoftBodyHelpers::CreateRope(info, btVector3(0, 0, 0), btVector3(0, bottom, 0),
-                                                   n - 2, 1);
-  for (int i = 1; i < n; ++i) rope->setMass(i, kParticleMass);
-  rope->m_materials[0]->m_kLST = 1;
-  rope->m_cfg.kDP = 0;
-  rope->m_cfg.kAHR = 1;
-  rope->m_cfg.piterations = 1;
-  rope->getCollisionShape()->setMargin(kRadius);
-  world.addSoftBody(rope);
-
-  btBoxShape boxShape(btVector3(kBoxHalf, kBoxHalf, kBoxHalf));
-  auto box = MakeBox(boxShape, btVector3(0, bottom - kBoxHalf, 0));
-  world.addRigidBody(box.get());
-  rope->appendAnchor(n - 1, box.get(), true);
-
-  auto step = [&] { world.stepSimulation(kDt, kSubsteps, kDt / kSubsteps); };
-  for (int i = 0; i < kSettleSteps; ++i) step();
-  float stretch = 0.0f;
-  for (int i = 0; i < rope->m_links.size(); ++i) {
-    const btSoftBody::Link& link = rope->m_links[i];
-    stretch = std::max(stretch, (link.m_n[0]->m_x - link.m_n[1]->m_x).length() / link.m_rl - 1.0f);
+  BulletRope(int n, int iterations) {
+    const btVector3 gravity(0, -9.81f, 0);
+    world.setGravity(gravity);
+    btSoftBodyWorldInfo& info = world.getWorldInfo();
+    info.m_gravity = gravity;
+    info.m_broadphase = &broadphase;
+    info.m_dispatcher = &dispatcher;
+    info.m_sparsesdf.Initialize();
+    const float bottom = -kSpacing * static_cast<float>(n - 1);
+    // CreateRope makes res + 2 nodes; fixeds bit 1 pins the first one.
+    rope = btSoftBodyHelpers::CreateRope(info, btVector3(0, 0, 0), btVector3(0, bottom, 0), n - 2, 1);
+    for (int i = 1; i < n; ++i) rope->setMass(i, kParticleMass);
+    rope->m_materials[0]->m_kLST = 1;
+    rope->m_cfg.kDP = 0;
+    rope->m_cfg.kAHR = 1;
+    rope->m_cfg.piterations = iterations;
+    rope->getCollisionShape()->setMargin(kRadius);
+    world.addSoftBody(rope);
+    box = MakeBox(boxShape, btVector3(0, bottom - kBoxHalf, 0));
+    world.addRigidBody(box.get());
+    rope->appendAnchor(n - 1, box.get(), true);
   }
+  ~BulletRope() {
+    world.removeRigidBody(box.get());
+    world.removeSoftBody(rope);
+    delete rope;
+  }
+  void Step() { world.stepSimulation(kDt, kSubsteps, kDt / kSubsteps); }
+  float Stretch() const {
+    float stretch = 0.0f;
+    for (int i = 0; i < rope->m_links.size(); ++i) {
+      const btSoftBody::Link& link = rope->m_links[i];
+      stretch = std::max(stretch, (link.m_n[0]->m_x - link.m_n[1]->m_x).length() / link.m_rl - 1.0f);
+    }
+    return stretch;
+  }
+};
 
+void BM_BulletSoftRope(benchmark::State& state) {
+  BulletRope bullet(static_cast<int>(state.range(0)), 1);
+  for (int i = 0; i < kSettleSteps; ++i) bullet.Step();
+  const float stretch = bullet.Stretch();
   for (auto _ : state) {
-    step();
-    benchmark::DoNotOptimize(rope->m_nodes[0].m_x);
+    bullet.Step();
+    benchmark::DoNotOptimize(bullet.rope->m_nodes[0].m_x);
   }
   state.counters["stretch"] = stretch;
-  world.removeRigidBody(box.get());
-  world.removeSoftBody(rope);
-  delete rope;
+}
+
+// Bullet at the fewest position iterations (powers of two) with which its rope, settled
+// for 2 s, stays within 2 % of its length: the fair comparison, since at one iteration
+// it has blown up before timing starts.
+void BM_BulletSoftRopeStable(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  int iterations = 1;
+  for (; iterations < 256; iterations *= 2) {
+    BulletRope trial(n, iterations);
+    for (int i = 0; i < kSettleSteps; ++i) trial.Step();
+    if (trial.Stretch() <= 0.02f) break;
+  }
+  BulletRope bullet(n, iterations);
+  for (int i = 0; i < kSettleSteps; ++i) bullet.Step();
+  const float stretch = bullet.Stretch();
+  for (auto _ : state) {
+    bullet.Step();
+    benchmark::DoNotOptimize(bullet.rope->m_nodes[0].m_x);
+  }
+  state.counters["stretch"] = stretch;
+  state.counters["iterations"] = iterations;
+}
+
+// The rope through the solver component's full path: a scene with physics, a
+// ParticleSolver stepped by the FixedStepUpdater, the rope draped over 20 boxes with
+// RopeColliders (broad phase, contacts, collision event), a 10 kg box on its end. Each
+// iteration is one engine frame of one fixed step.
+void BM_AirliftRopeContacts(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  airlift::PhysicsSystem physicsSystem;
+  airlift::Engine engine;
+  engine.AddSystem(physicsSystem);
+  airlift::Scene& scene = engine.Scenes().CreateScene("bench");
+  scene.Service<airlift::Physics>().autoSimulation = false;
+  scene.CreateObject("updater").AddComponent<airlift::FixedStepUpdater>();
+  airlift::SceneObject& solverObject = scene.CreateObject("solver");
+  auto& solver = solverObject.AddComponent<airlift::ParticleSolver>();
+  solver.substeps = kSubsteps;
+  const float length = kSpacing * static_cast<float>(n - 1);
+  const float span = 0.8f * length;
+  // 20 boxes in a row under the rope's middle part, their tops 0.1 m below it.
+  for (int k = 0; k < 20; ++k) {
+    airlift::SceneObject& box = scene.CreateObject("box" + std::to_string(k));
+    box.GetTransform().SetPosition({-0.4f * span + 0.8f * span * (static_cast<float>(k) + 0.5f) / 20.0f, -0.35f, 0});
+    box.AddComponent<airlift::BoxCollider>().size = glm::vec3(0.3f * span / 20.0f, 0.5f, 1.0f);
+    box.AddComponent<airlift::RopeCollider>();
+  }
+  auto blueprint = std::make_shared<airlift::RopeBlueprint>();
+  blueprint->thickness = kRadius;
+  blueprint->resolution = 2.0f * kRadius / kSpacing;
+  for (const glm::vec3& at : {glm::vec3(-0.5f * span, 0, 0), glm::vec3(0.5f * span, 0, 0)}) {
+    airlift::RopeControlPoint p;
+    p.position = at;
+    p.mass = kParticleMass;
+    p.phase = 1;
+    blueprint->AddControlPoint(p);
+  }
+  blueprint->ClearDefaultPoints();
+  blueprint->Generate();
+  airlift::SceneObject& ropeObject = scene.CreateObject("rope", &solverObject);
+  auto& rope = ropeObject.AddComponent<airlift::RopeActor>();
+  rope.SetBlueprint(blueprint);
+  airlift::SceneObject& anchor = scene.CreateObject("anchor");
+  anchor.GetTransform().SetPosition({-0.5f * span, 0, 0});
+  airlift::SceneObject& load = scene.CreateObject("load");
+  load.GetTransform().SetPosition({0.5f * span, -kBoxHalf, 0});
+  load.AddComponent<airlift::RigidBody>().mass = kBoxMass;
+  load.AddComponent<airlift::BoxCollider>().size = glm::vec3(2.0f * kBoxHalf);
+  airlift::SceneObject& hook = load.CreateChild("hook");
+  hook.GetTransform().SetLocalPosition({0, kBoxHalf, 0});
+  for (int group = 0; group < 2; ++group) {
+    auto& a = ropeObject.AddComponent<airlift::ParticleAttachment>();
+    a.particleGroup = group;
+    a.SetTarget(group == 0 ? &anchor.GetTransform() : &hook.GetTransform());
+    a.type = group == 0 ? airlift::AttachmentType::Static : airlift::AttachmentType::Dynamic;
+  }
+  for (int i = 0; i < kSettleSteps; ++i) engine.Frame(kDt);
+  const float stretch = LargestStretch(solver.Simulation());
+  size_t contacts = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    engine.Frame(kDt);
+    contacts = solver.Simulation().Contacts().size();
+  }
+  const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+  state.counters["stretch"] = stretch;
+  state.counters["contacts"] = static_cast<double>(contacts);
+  state.counters["ns_per_particle_substep"] =
+      ns / (static_cast<double>(state.iterations()) * rope.ParticleCount() * kSubsteps);
 }
 
 }  // namespace
@@ -207,6 +324,8 @@ void BM_BulletSoftRope(benchmark::State& state) {
 BENCHMARK(BM_AirliftRope)->Arg(64)->Arg(1024)->Arg(16384)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BoxStepOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulletSoftRope)->Arg(64)->Arg(1024)->Arg(16384)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletSoftRopeStable)->Arg(64)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AirliftRopeContacts)->Arg(64)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
 

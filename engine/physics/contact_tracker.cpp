@@ -8,6 +8,17 @@
 #include "engine/physics/native.h"
 
 namespace airlift {
+
+// Room for the pairs of a busy level from the start, so that a pair touching for the first
+// time mid-level does not grow the lists in the middle of a step.
+constexpr size_t kReservedPairs = 64;
+
+ContactTracker::ContactTracker() {
+  _current.reserve(kReservedPairs);
+  _dispatching.reserve(kReservedPairs);
+  _previous.reserve(kReservedPairs);
+}
+
 namespace {
 
 bool Before(const ContactTracker::Record& x, const ContactTracker::Record& y) {

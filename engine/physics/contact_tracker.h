@@ -14,6 +14,8 @@ namespace airlift {
 // the physics library.
 class ContactTracker {
  public:
+  ContactTracker();
+
   // One touching pair as one step saw it, from `a`'s side: normals from b to a.
   struct Record {
     Ref<Collider> a, b;  // a has the lower id

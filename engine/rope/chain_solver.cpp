@@ -17,6 +17,34 @@ size_t PackedSize(int elements) { return (static_cast<size_t>(elements) + 4) / 4
 // Below this pivot both ends of an element are immovable; its impulse stays zero.
 constexpr double kTinyPivot = 1e-15;
 
+// Pivots are held at least this fraction of their row's diagonal. A straight chain
+// between two fixed particles is singular along its line (its lengths cannot all change
+// while the ends stay), and the float directions perturb that zero pivot by about 1e-7
+// of the diagonal; the floor keeps the singular mode's impulse near zero instead of
+// amplifying rounding. Regular pivots stay far above it: the smallest, a heavy load on
+// light particles, is their mass ratio (1e-4 for 50 kg on 5 g).
+constexpr double kPivotFloor = 1e-6;
+
+// An element shorter than its rest length by more than this fraction is slack and left
+// out of the solve from the start: a rope only pulls. Elements nearer their rest length
+// take part and are left out afterwards if the solve would push through them; leaving
+// those out by length alone lets a load that hangs still bounce on the elements that
+// rounding made a hair short.
+constexpr float kSlackFraction = 0.05f;
+
+// A rope between fixed ends at most this fraction longer than the line between them is
+// held straight (see LetEndsWin): its sag would be under about 1 % of the span.
+constexpr float kStraightAllowance = 1e-4f;
+
+// A slack element stretched by more than this fraction after the solve is solved again,
+// up to this many times.
+constexpr float kSlackRecheck = 1e-3f;
+constexpr int kSnatchPasses = 4;
+
+// Re-solves with the elements that pushed left out; past them what still pushes is
+// cut to zero impulse.
+constexpr int kActiveSetRounds = 2;
+
 // The sweep carries determinants, which grow or shrink by a pivot per row; rescaling
 // this often keeps them within double's range for pivots from 1e-15 to 1e30.
 constexpr int kRescaleRows = 8;
@@ -75,13 +103,72 @@ Float4 EdgeRest(const Chain& chain, int j) {
 
 }  // namespace
 
+namespace {
+
+struct Vec {
+  float x, y, z;
+};
+inline float Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec Add(Vec a, Vec b, float f) { return {a.x + b.x * f, a.y + b.y * f, a.z + b.z * f}; }
+inline Vec Scale(Vec a, float f) { return {a.x * f, a.y * f, a.z * f}; }
+
+// A particle resting on a surface (normal c) does not move along c in the solve: its
+// inverse mass becomes P W P with P = I - c c^T, W the split of Couple. Its elements see
+// a' W a' and b' W b' of it (a' = P n_{k-1}, b' = P n_k), and couple through a' W b'.
+// With the surface in the solve the chain bends round an edge at its length, instead
+// of the contact pushing out what the solve pulled in, one against the other.
+struct Touch {
+  Vec c, t;
+  float w, soft;
+  Vec before, after;  // a', b'
+
+  Vec Apply(Vec v) const {  // P W P v, W v = w (s v + (1 - s) (v.t) t)
+    v = Add(v, c, -Dot(v, c));
+    const float along = Dot(v, t);
+    v = Scale(Add(Scale(v, soft), t, (1.0f - soft) * along), w);
+    return Add(v, c, -Dot(v, c));
+  }
+};
+
+struct TouchArrays {
+  const float *nx, *ny, *nz, *cx, *cy, *cz, *w, *side;
+};
+
+Touch Projected(const TouchArrays& s, int m, int k) {
+  const Vec c{s.cx[k], s.cy[k], s.cz[k]};
+  const Vec zero{0.0f, 0.0f, 0.0f};
+  const Vec a = k >= 1 ? Vec{s.nx[k], s.ny[k], s.nz[k]} : zero;
+  const Vec b = k < m ? Vec{s.nx[k + 1], s.ny[k + 1], s.nz[k + 1]} : zero;
+  Vec t = Add(a, b, 1.0f);
+  const float tt = Dot(t, t);
+  t = tt > 1e-12f ? Scale(t, 1.0f / std::sqrt(tt)) : zero;
+  return {c, t, s.w[k], s.side[k], Add(a, c, -Dot(a, c)), Add(b, c, -Dot(b, c))};
+}
+
+// lambda_{k-1} n_{k-1} - lambda_k n_k, the pull of the solve on particle k (before its
+// inverse mass), with the impulses that would push cut to zero.
+Vec PulledBy(const TouchArrays& s, int m, int k, const double* lambda) {
+  Vec v{0.0f, 0.0f, 0.0f};
+  if (k >= 1) v = Add(v, Vec{s.nx[k], s.ny[k], s.nz[k]}, static_cast<float>(std::min(lambda[k], 0.0)));
+  if (k < m) v = Add(v, Vec{s.nx[k + 1], s.ny[k + 1], s.nz[k + 1]}, -static_cast<float>(std::min(lambda[k + 1], 0.0)));
+  return v;
+}
+
+}  // namespace
+
 void ChainSolver::Reserve(int elements) {
   const size_t size = PackedSize(elements);
   if (_w.size() >= size) return;
-  for (std::vector<float>* v : {&_w, &_length, &_nx, &_ny, &_nz, &_residual, &_upper}) {
+  for (std::vector<float>* v : {&_w, &_length, &_nx, &_ny, &_nz, &_residual, &_upper, &_active,
+                                 &_pull, &_along, &_side,
+                                 &_alongRight, &_cx, &_cy, &_cz}) {
     v->resize(size);
   }
   _lambda.resize(size);
+  _held.reserve(size / 2 + 1);
+  _loose.assign(size, 1.0f);
+  _looseSet = static_cast<int>(size);
+  _touching.reserve(size);
   for (std::vector<Double2>* v : {&_pivot, &_eliminated, &_carried}) v->resize(size / 2 + 1);
 }
 
@@ -102,31 +189,104 @@ bool ChainSolver::IsConsecutive(std::span<const int> particles) {
   return rest == 0;
 }
 
-void ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
+bool ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
                         std::span<const int> particles, std::span<const float> restLengths,
                         float compliance, std::span<float> lambdas, float maxBending,
-                        bool consecutive) {
+                        bool consecutive, glm::vec3* previous, const glm::vec3* normals) {
   const int m = static_cast<int>(restLengths.size());
-  if (m == 0) return;
+  if (m == 0) return false;
   assert(particles.size() == restLengths.size() + 1 && lambdas.size() >= restLengths.size());
   Reserve(m);
   assert(consecutive == IsConsecutive(particles));
-  const View chain{&positions[0].x, inverseMasses, particles.data(), restLengths.data(), m,
-                   consecutive};
+  const View chain{&positions[0].x, previous != nullptr ? &previous[0].x : nullptr,
+                   normals != nullptr ? &normals[0].x : nullptr, inverseMasses,
+                   particles.data(), restLengths.data(), m, consecutive};
   const float noLimit = std::numeric_limits<float>::infinity();
-  _degenerate = false;
+  _held.clear();
   Prepare(chain, 0);
-  FixDegenerate(m);
+  Stiffen(m, lambdas);
+  bool straight = LetEndsWin(chain);
   const int first = Couple(m, m >= 2 ? maxBending : noLimit);
   if (first >= 0) {
     SolveBending(chain, first, maxBending);
     // Elements before particle first - 1 did not move; redo the rest.
     Prepare(chain, (first - 1) / 4 * 4);
-    FixDegenerate(m);
+    Stiffen(m, lambdas);
+    _held.clear();
+    straight = LetEndsWin(chain) || straight;
     Couple(m, noLimit);
   }
+  SolveActive(m, compliance);
+  Update(chain, lambdas, false);
+  // A slack element whose ends the solve carried apart beyond its length (a rope
+  // snatched taut, or whipped) is solved again from where the particles now are, rather
+  // than left to jerk the next substep.
+  for (int pass = 0; pass < kSnatchPasses && SlackStretched(chain); ++pass) {
+    _held.clear();
+    Prepare(chain, 0);
+    straight = LetEndsWin(chain) || straight;
+    Couple(m, noLimit);
+    SolveActive(m, compliance);
+    Update(chain, lambdas, true);
+  }
+  return straight;
+}
+
+void ChainSolver::SolveActive(int m, float compliance) {
   Sweep(m, compliance);
-  Update(chain, lambdas);
+  for (int round = 0; round < kActiveSetRounds && (DropPushing(m) || DropLifting(m)); ++round) {
+    Couple(m, std::numeric_limits<float>::infinity());
+    Sweep(m, compliance);
+  }
+}
+
+// A touching particle that the solve pulls off its surface leaves it: returns whether
+// one did.
+bool ChainSolver::DropLifting(int m) {
+  bool any = false;
+  const double* lambda = _lambda.data();
+  const TouchArrays arrays{_nx.data(), _ny.data(), _nz.data(), _cx.data(), _cy.data(),
+                           _cz.data(), _w.data(), _side.data()};
+  for (size_t i = 0; i < _touching.size();) {
+    const int k = _touching[i];
+    const Vec c{_cx[k], _cy[k], _cz[k]};
+    if (Dot(PulledBy(arrays, m, k, lambda), c) > 0.0f) {
+      _loose[k] = 1.0f;
+      _touching[i] = _touching.back();
+      _touching.pop_back();
+      any = true;
+      continue;
+    }
+    ++i;
+  }
+  return any;
+}
+
+bool ChainSolver::SlackStretched(const View chain) const {
+  if (!_anySlack) return false;
+  const int m = chain.elements;
+  const float* active = _active.data();
+  const float* w = _w.data();
+  const Int4 lanes{0, 1, 2, 3};
+  size_t run = 0;
+  for (int k = 1; k <= m; k += 4) {
+    Mask4 slack = Load4(active + k) == Float4{};
+    if (k + 3 > m) slack &= (lanes + k) <= m;
+    if (!Any4(slack)) continue;
+    for (int lane = 0; lane < 4; ++lane) {
+      if (!slack[lane]) continue;
+      const int e = k + lane - 1;  // element e joins particles e and e + 1
+      if (w[e] + w[e + 1] <= 0.0f) continue;
+      while (run < _held.size() && _held[run].second <= e) ++run;
+      if (run < _held.size() && _held[run].first <= e) continue;  // held straight
+      const float* a = chain.positions + 3 * chain.particles[e];
+      const float* b = chain.positions + 3 * chain.particles[e + 1];
+      const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+      const float rest = chain.restLengths[e] * (1.0f + kSlackRecheck);
+      if (dx * dx + dy * dy + dz * dz > rest * rest) return true;
+    }
+  }
+  return false;
 }
 
 // Per lane block of particles j..j+3, the elements j-1..j+2 that end in them: unit
@@ -139,6 +299,7 @@ void ChainSolver::Prepare(const View chain, int from) {
   float* ny = _ny.data();
   float* nz = _nz.data();
   float* residual = _residual.data();
+  float* active = _active.data();
 
   // The particles of the block before.
   Float4 px, py, pz, pw;
@@ -155,7 +316,10 @@ void ChainSolver::Prepare(const View chain, int from) {
 
   const Float4 tiny = Splat4(1e-9f);
   const Float4 one = Splat4(1.0f);
-  Mask4 degenerate{};
+  const Float4 taut = Splat4(1.0f - kSlackFraction);
+  const Int4 lanes{0, 1, 2, 3};
+  Mask4 slack{};
+  Int4 fixed{};  // counts, a mask lane being -1
   int j = from;
   for (; j <= m; j += 4) {
     Float4 x, y, z, wj;
@@ -164,7 +328,6 @@ void ChainSolver::Prepare(const View chain, int from) {
     const Float4 dx = x - Previous4(px, x), dy = y - Previous4(py, y), dz = z - Previous4(pz, z);
     const Float4 length = Sqrt4(dx * dx + dy * dy + dz * dz);
     const Mask4 valid = length > tiny;
-    degenerate |= ~valid;
     // Divided, not scaled by a reciprocal: equal directions then round equally (a
     // collinear chain gets exact unit normals), which the update relies on.
     const Float4 safe = Select4(valid, length, one);
@@ -172,66 +335,207 @@ void ChainSolver::Prepare(const View chain, int from) {
     Store4(ny + j, Select4(valid, dy / safe, Float4{}));
     Store4(nz + j, Select4(valid, dz / safe, Float4{}));
     Store4(lengths + j, length);
-    // An element between two fixed particles keeps a zero impulse: zero residual.
+    // A slack element, or one between two fixed particles, keeps a zero impulse: zero
+    // residual and no coupling to its neighbours.
     const Float4 rest = j >= 1 && j + 2 < m ? Load4(chain.restLengths + j - 1) : EdgeRest(chain, j);
     const Mask4 movable = (Previous4(pw, wj) + wj) > Float4{};
-    Store4(residual + j, Select4(movable, rest - length, Float4{}));
+    const Mask4 taking = movable & (length >= rest * taut);
+    // Elements j - 1 .. j + 2 that exist, and particles j .. j + 3.
+    const Mask4 elements = ((lanes + (j - 1)) >= Int4{}) & ((lanes + (j - 1)) < m);
+    slack |= elements & movable & ~taking;
+    fixed -= (wj == Float4{}) & ((lanes + j) <= m);
+    Store4(residual + j, Select4(taking, rest - length, Float4{}));
+    Store4(active + j, Select4(taking, one, Float4{}));
     Store4(w + j, wj);
     px = x;
     py = y;
     pz = z;
     pw = wj;
   }
-  nx[0] = ny[0] = nz[0] = lengths[0] = 0.0f;
+  if (from == 0) {
+    _touching.clear();
+    if (chain.normals != nullptr) {
+      for (int k = 0; k <= m; ++k) {
+        const float* c = chain.normals + 3 * chain.particles[k];
+        _loose[k] = 1.0f;
+        if ((c[0] != 0.0f || c[1] != 0.0f || c[2] != 0.0f) && _w[k] > 0.0f) {
+          _cx[k] = c[0];
+          _cy[k] = c[1];
+          _cz[k] = c[2];
+          _loose[k] = 0.0f;
+          _touching.push_back(k);
+        }
+      }
+    } else if (_looseSet < m + 4) {
+      std::fill(_loose.begin(), _loose.begin() + m + 5, 1.0f);
+    }
+    _looseSet = chain.normals != nullptr ? 0 : std::max(_looseSet, m + 4);
+  }
+  if (from == 0) {
+    _fixedParticles = 0;
+    _anySlack = false;
+  }
+  _fixedParticles += fixed[0] + fixed[1] + fixed[2] + fixed[3];
+  _anySlack = _anySlack || Any4(slack);
+  nx[0] = ny[0] = nz[0] = lengths[0] = active[0] = 0.0f;
   // The update reads directions up to element m + 3.
   for (int k = j; k <= m + 4; ++k) {
     nx[k] = lengths[k] = 1.0f;
-    ny[k] = nz[k] = 0.0f;
+    ny[k] = nz[k] = active[k] = 0.0f;
   }
-  _degenerate = _degenerate || Any4(degenerate);
 }
 
-// A zero-length element takes the direction of the one before it (up for the first).
-void ChainSolver::FixDegenerate(int m) {
-  float* nx = _nx.data();
-  float* ny = _ny.data();
-  float* nz = _nz.data();
-  if (!_degenerate) return;
-  float px = 0.0f, py = 1.0f, pz = 0.0f;
-  for (int k = 1; k <= m; ++k) {
-    if (nx[k] == 0.0f && ny[k] == 0.0f && nz[k] == 0.0f) {
-      nx[k] = px;
-      ny[k] = py;
-      nz[k] = pz;
-    }
-    px = nx[k];
-    py = ny[k];
-    pz = nz[k];
+// Geometric stiffness (Andrews, Teichmann and Kry 2017, "Geometric Stiffness for
+// Real-time Constrained Multibody Dynamics"). The linearised solve does not see that a
+// tension T pulls a bent particle sideways with a stiffness T / l per element: once the
+// tension impulse |lambda| = T h^2 exceeds half an element's length times the particle's
+// mass, the solve overshoots sideways further every substep, and a heavy load swinging on
+// light particles, or a rope held nearly straight, shakes itself apart. Across the
+// bisector of its elements each particle therefore moves as if its mass were
+// m + sum |lambda| / l (with the lambdas of the substep before), w s with
+// s = 1 / (1 + w sum |lambda| / l); along the rope it keeps w, so a straight rope (a
+// hanging load) is solved exactly as before. Stored per element k at k + 1: |lambda| / l.
+void ChainSolver::Stiffen(int m, std::span<const float> lambdas) {
+  float* pull = _pull.data();
+  const float* lengths = _length.data();
+  const float* from = lambdas.data();
+  const Float4 least = Splat4(1e-6f);
+  pull[0] = 0.0f;
+  int k = 0;
+  for (; k + 4 <= m; k += 4) {
+    const Float4 tension = Max4(-Load4(from + k), Float4{});
+    Store4(pull + k + 1, tension / Max4(Load4(lengths + k + 1), least));
   }
+  for (; k < m; ++k) pull[k + 1] = std::max(-from[k], 0.0f) / std::max(lengths[k + 1], 1e-6f);
+  for (k = m + 1; k <= m + 4; ++k) pull[k] = 0.0f;
+}
+
+// A rope between two fixed particles that is no longer than the line between them
+// cannot reach its length: no motion of the particles between shortens it. The
+// linearised solve would throw them sideways trying, and even a rope a hair longer than
+// the line would need a tension whose sideways pull one linear solve per substep
+// overshoots. There the ends win: the run is laid on the line and left out of the
+// solve (its inner particles touch nothing else). Taut, straight and still; nothing is
+// added to it. Returns whether a run was held straight.
+bool ChainSolver::LetEndsWin(const View chain) {
+  if (_fixedParticles < 2) return false;
+  const int m = chain.elements;
+  const float* w = _w.data();
+  int fixedBefore = -1;
+  bool straight = false;
+  for (int j = 0; j <= m; j += 4) {
+    const Mask4 fixed = Load4(w + j) == Float4{};
+    if (!Any4(fixed)) continue;
+    for (int lane = 0; lane < 4 && j + lane <= m; ++lane) {
+      if (!fixed[lane]) continue;
+      const int k = j + lane;
+      if (fixedBefore >= 0 && k - fixedBefore >= 2) straight = Straighten(chain, fixedBefore, k) || straight;
+      fixedBefore = k;
+    }
+  }
+  return straight;
+}
+
+bool ChainSolver::Straighten(const View chain, int from, int to) {
+  const float* a = chain.positions + 3 * chain.particles[from];
+  const float* b = chain.positions + 3 * chain.particles[to];
+  const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+  const float line = std::sqrt(dx * dx + dy * dy + dz * dz);
+  float rest = 0.0f;
+  for (int k = from; k < to; ++k) rest += chain.restLengths[k];
+  if (!(line * (1.0f + kStraightAllowance) >= rest) || rest <= 0.0f) return false;
+  float* residual = _residual.data();
+  float* active = _active.data();
+  for (int k = from; k < to; ++k) {
+    residual[k + 1] = 0.0f;
+    active[k + 1] = 0.0f;
+  }
+  _held.emplace_back(from, to);
+  // Spaced in proportion to the rest lengths, as a rope stretched evenly by its ends;
+  // the positions at the start of the substep likewise between the ends' own, so that
+  // the run's velocity is the ends' velocity interpolated and nothing else.
+  const float* pa = chain.previous != nullptr ? chain.previous + 3 * chain.particles[from] : nullptr;
+  const float* pb = chain.previous != nullptr ? chain.previous + 3 * chain.particles[to] : nullptr;
+  float along = 0.0f;
+  for (int k = from + 1; k < to; ++k) {
+    along += chain.restLengths[k - 1];
+    const float t = along / rest;
+    float* p = chain.positions + 3 * chain.particles[k];
+    for (int c = 0; c < 3; ++c) p[c] = a[c] + (b[c] - a[c]) * t;
+    if (pa == nullptr) continue;
+    float* q = chain.previous + 3 * chain.particles[k];
+    for (int c = 0; c < 3; ++c) q[c] = pa[c] + (pb[c] - pa[c]) * t;
+  }
+  return true;
+}
+
+// Leaves out the short elements whose impulse pushes (a positive lambda): returns
+// whether there were any.
+bool ChainSolver::DropPushing(int m) {
+  const double* lambda = _lambda.data();
+  Double2 largest{0.0, 0.0};
+  for (int k = 1; k <= m; k += 2) largest = Max2(largest, Load2(lambda + k));
+  if (largest[0] <= 0.0 && largest[1] <= 0.0) return false;
+  float* residual = _residual.data();
+  float* active = _active.data();
+  bool any = false;
+  for (int k = 1; k <= m; ++k) {
+    // Only elements shorter than their rest length: a stretched one left out would
+    // stretch on unchecked.
+    if (lambda[k] > 0.0 && active[k] != 0.0f && residual[k] > 0.0f) {
+      active[k] = 0.0f;
+      residual[k] = 0.0f;
+      any = true;
+      _anySlack = true;
+    }
+  }
+  return any;
 }
 
 // Off-diagonals -w_k n_{k-1}.n_k of the elements k-1 and k that meet at particle k.
-// Returns the first inner particle that strays beyond bendingLimit from the centroid
-// of itself and its neighbours, or -1 (the rest is then left undone): for element
-// vectors a and b meeting there the offset is |a - b| / 3, and
-// |a - b|^2 = |a|^2 + |b|^2 - 2 |a| |b| n_a.n_b.
+// Returns the first inner particle that strays beyond bendingLimit from the line
+// through its neighbours, or -1 (the rest is then left undone).
 int ChainSolver::Couple(int m, float bendingLimit) {
   const float* w = _w.data();
   const float* lengths = _length.data();
   const float* nx = _nx.data();
   const float* ny = _ny.data();
   const float* nz = _nz.data();
+  const float* active = _active.data();
+  const float* pull = _pull.data();
   float* upper = _upper.data();
+  float* along = _along.data();
+  float* alongRight = _alongRight.data();
+  float* side = _side.data();
   const bool checkBending = bendingLimit < std::numeric_limits<float>::infinity();
-  const Float4 bendLimit = Splat4(9.0f * bendingLimit * bendingLimit), two = Splat4(2.0f);
+  const Float4 bendLimit = Splat4(bendingLimit * bendingLimit), two = Splat4(2.0f);
+  const Float4 one = Splat4(1.0f), half = Splat4(0.5f), tiny = Splat4(1e-6f);
   const Int4 lanes{0, 1, 2, 3};
+  along[0] = alongRight[0] = w[0];
+  side[0] = 1.0f;
   for (int k = 1; k <= m; k += 4) {
     const Float4 dot = Load4(nx + k) * Load4(nx + k + 1) + Load4(ny + k) * Load4(ny + k + 1) +
                        Load4(nz + k) * Load4(nz + k + 1);
-    Store4(upper + k, -Load4(w + k) * dot);
+    const Float4 wk = Load4(w + k);
+    const Float4 both = Load4(active + k) * Load4(active + k + 1);
+    // Particle k's inverse mass split along the bisector t of its elements (w) and across
+    // it (w s, see Stiffen); with cos^2 of the half angle c2 = (1 + dot) / 2 an element
+    // sees w (c2 + s (1 - c2)) of it, and the two elements couple through
+    // w (c2 - s (1 - c2)), which is w dot for s = 1.
+    const Mask4 inner = ((lanes + k) < m) & (both > Float4{}) & ((one + dot) > tiny);
+    const Float4 soft =
+        Select4(inner, one / (one + wk * (Load4(pull + k) + Load4(pull + k + 1))), one);
+    const Float4 c2 = (one + dot) * half;
+    Store4(along + k, wk * (c2 + soft * (one - c2)));
+    Store4(alongRight + k, wk * (c2 + soft * (one - c2)));
+    Store4(side + k, soft);
+    Store4(upper + k, -wk * (c2 - soft * (one - c2)) * both);
     if (!checkBending) continue;
+    // Distance of particle k from the line through its neighbours: |e1 x e2| / |e1 + e2|
+    // for element vectors e1, e2 of lengths a, b; squared and cross-multiplied.
     const Float4 a = Load4(lengths + k), b = Load4(lengths + k + 1);
-    Mask4 over = (a * a + b * b - two * a * b * dot) > bendLimit;
+    const Float4 ab = a * b;
+    Mask4 over = ab * ab * (one - dot * dot) > bendLimit * (a * a + b * b + two * ab * dot);
     if (k + 3 >= m) over &= (lanes + k) < m;  // particle m is an end
     if (!Any4(over)) continue;
     for (int lane = 0;; ++lane) {
@@ -239,42 +543,56 @@ int ChainSolver::Couple(int m, float bendingLimit) {
     }
   }
   upper[m] = 0.0f;
+  alongRight[m] = 0.0f;
+  for (const int k : _touching) CoupleTouching(m, k);
   return -1;
 }
 
-// Triangle bending constraint (Kelager, Niebe, Erleben 2010, "A Triangle Bending
-// Constraint Model for Position-Based Dynamics"), inactive within the limit. It is a
-// Gauss-Seidel pass, so it runs one particle at a time, from the first one that
-// Prepare found beyond the limit.
+
+void ChainSolver::CoupleTouching(int m, int k) {
+  const TouchArrays arrays{_nx.data(), _ny.data(), _nz.data(), _cx.data(), _cy.data(),
+                           _cz.data(), _w.data(), _side.data()};
+  const Touch touch = Projected(arrays, m, k);
+  const Vec wb = touch.Apply(touch.after);
+  _along[k] = Dot(touch.before, touch.Apply(touch.before));
+  _alongRight[k] = Dot(touch.after, wb);
+  if (k >= 1 && k < m) _upper[k] = -Dot(touch.before, wb) * (_active[k] * _active[k + 1]);
+}
+
+// Bending limit: each inner particle stays within `limit` of the line through its two
+// neighbours, C = |p - q| - limit <= 0 with q the nearest point of that line; the
+// gradients are u for p and -(1 - t) u, -t u for the neighbours, u the unit offset and t
+// where q lies between them. The distance from the line, unlike the offset from the
+// centroid of the three, is zero on any straight run, whatever its element lengths (the
+// element at a winch is longer or shorter than the rest). A Gauss-Seidel pass, so it
+// runs one particle at a time, from the first one that Couple found beyond the limit.
 void ChainSolver::SolveBending(const View& chain, int first, float limit) {
   const int m = chain.elements;
   const float* w = _w.data();
-  const float limitSquared = limit * limit;
-  const float third = 1.0f / 3.0f;
   for (int v = first; v <= m - 1; ++v) {
     float* a = chain.positions + 3 * chain.particles[v - 1];
     float* b = chain.positions + 3 * chain.particles[v + 1];
     float* p = chain.positions + 3 * chain.particles[v];
-    const float cx = (a[0] + b[0] + p[0]) * third;
-    const float cy = (a[1] + b[1] + p[1]) * third;
-    const float cz = (a[2] + b[2] + p[2]) * third;
-    const float ox = p[0] - cx, oy = p[1] - cy, oz = p[2] - cz;
-    const float squared = ox * ox + oy * oy + oz * oz;
-    if (squared <= limitSquared) continue;
+    const float cx = b[0] - a[0], cy = b[1] - a[1], cz = b[2] - a[2];
+    const float chordSquared = cx * cx + cy * cy + cz * cz;
+    if (chordSquared <= 1e-12f) continue;
+    const float t = std::clamp(((p[0] - a[0]) * cx + (p[1] - a[1]) * cy + (p[2] - a[2]) * cz) /
+                                   chordSquared,
+                               0.0f, 1.0f);
+    const float ox = p[0] - a[0] - cx * t, oy = p[1] - a[1] - cy * t, oz = p[2] - a[2] - cz * t;
+    const float distance = std::sqrt(ox * ox + oy * oy + oz * oz);
+    if (distance <= limit) continue;
     const float wa = w[v - 1], wb = w[v + 1], wv = w[v];
-    const float total = wa + wb + 2.0f * wv;
+    const float ta = 1.0f - t;
+    const float total = wv + wa * ta * ta + wb * t * t;
     if (total <= 0.0f) continue;
-    const float scale = 1.0f - limit / std::sqrt(squared);
-    const float ea = 2.0f * wa / total, eb = 2.0f * wb / total, ev = 4.0f * wv / total;
-    a[0] += ox * scale * ea;
-    a[1] += oy * scale * ea;
-    a[2] += oz * scale * ea;
-    b[0] += ox * scale * eb;
-    b[1] += oy * scale * eb;
-    b[2] += oz * scale * eb;
-    p[0] -= ox * scale * ev;
-    p[1] -= oy * scale * ev;
-    p[2] -= oz * scale * ev;
+    const float lambda = (distance - limit) / (total * distance);  // per unit of offset
+    for (int c = 0; c < 3; ++c) {
+      const float o = c == 0 ? ox : (c == 1 ? oy : oz);
+      p[c] -= o * lambda * wv;
+      a[c] += o * lambda * wa * ta;
+      b[c] += o * lambda * wb * t;
+    }
   }
 }
 
@@ -291,7 +609,8 @@ void ChainSolver::SolveBending(const View& chain, int first, float limit) {
 // A pivot is zero only where both ends are fixed; clamping it keeps the arithmetic
 // finite, and such a row couples to nothing (its off-diagonals are zero too).
 void ChainSolver::Sweep(int m, float compliance) {
-  const float* w = _w.data();
+  const float* left = _along.data();    // a particle's share in the element before it
+  const float* right = _alongRight.data();  // and in the element after it
   const float* c = _upper.data() + 1;  // c[i] couples rows i and i + 1
   const float* r = _residual.data() + 1;
   Double2* pivot = _pivot.data();
@@ -302,18 +621,18 @@ void ChainSolver::Sweep(int m, float compliance) {
   const int topRows = m - bottomRows;  // rows 0..topRows-1 from the top, the rest upwards
 
   const Double2 tiny{kTinyPivot, kTinyPivot}, alpha2{alpha, alpha};
+  const Double2 floor2{kPivotFloor, kPivotFloor};
   Double2 pivots{1.0, 1.0}, before{0.0, 0.0}, q{0.0, 0.0}, back{0.0, 0.0};
-  // Row s has particles s and s + 1 at the top, m - s - 1 and m - s at the bottom;
-  // the one nearer the start of the sweep was the previous row's other one.
-  Double2 near{w[0], w[m]};
+  // Row s has particles s and s + 1 at the top, m - s - 1 and m - s at the bottom.
+  Double2 near{right[0], left[m]};
   int s = 0;
   auto row = [&](int s) __attribute__((always_inline)) {
     const int e = m - 1 - s;
-    const Double2 far{w[s + 1], w[e]};
+    const Double2 far{left[s + 1], right[e]};
     const Double2 d = near + far + alpha2;
     const Double2 forward{c[s], c[e - 1]};
     const Double2 rhs{r[s], r[e]};
-    const Double2 next = Max2(d * pivots - back * back * before, tiny * pivots);
+    const Double2 next = Max2(d * pivots - back * back * before, (floor2 * d + tiny) * pivots);
     q = rhs * pivots - back * q;
     pivot[s] = next;
     eliminated[s] = q;
@@ -321,7 +640,7 @@ void ChainSolver::Sweep(int m, float compliance) {
     before = pivots;
     pivots = next;
     back = forward;
-    near = far;
+    near = Double2{right[s + 1], left[e]};
   };
   for (; s + kRescaleRows <= bottomRows;) {
     for (int k = 0; k < kRescaleRows; ++k, ++s) row(s);
@@ -334,9 +653,9 @@ void ChainSolver::Sweep(int m, float compliance) {
   double topPivots = pivots[0], topBefore = before[0], topQ = q[0];
   if (topRows > bottomRows) {
     // Odd count: the top has one row more, the middle one.
-    const double d = static_cast<double>(w[s]) + w[s + 1] + alpha;
+    const double d = static_cast<double>(right[s]) + left[s + 1] + alpha;
     const double next = std::max(d * topPivots - back[0] * back[0] * topBefore,
-                                 kTinyPivot * topPivots);
+                                 (kPivotFloor * d + kTinyPivot) * topPivots);
     topQ = r[s] * topPivots - back[0] * topQ;
     topBefore = topPivots;
     topPivots = next;
@@ -350,7 +669,8 @@ void ChainSolver::Sweep(int m, float compliance) {
   } else {
     const double bottomPivot = pivots[1] / before[1], bottomGain = q[1] / before[1];
     const double coupling = c[topRows - 1];
-    const double determinant = topPivot * bottomPivot - coupling * coupling;
+    const double determinant = std::max(topPivot * bottomPivot - coupling * coupling,
+                                        kPivotFloor * topPivot * bottomPivot);
     if (determinant > kTinyPivot * kTinyPivot) {
       middle = (topGain * bottomPivot - coupling * bottomGain) / determinant;
       below = (topPivot * bottomGain - coupling * topGain) / determinant;
@@ -406,27 +726,47 @@ void ChainSolver::Sweep(int m, float compliance) {
 // taken as w_j ((lambda_{j-1} - lambda_j) n_{j-1} + lambda_j (n_{j-1} - n_j)): under a
 // large tension the two products nearly cancel on a light particle, so their
 // difference is formed in double first and float rounds only what is left.
-void ChainSolver::Update(const View chain, std::span<float> lambdas) {
+void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumulate) {
   const int m = chain.elements;
   const float* w = _w.data();
+  const float* side = _side.data();
+  const Float4 one = Splat4(1.0f), tiny = Splat4(1e-6f);
   const double* lambda = _lambda.data();
   const float* nx = _nx.data();
   const float* ny = _ny.data();
   const float* nz = _nz.data();
   for (int j = 0; j <= m; j += 4) {
-    const Double2 out0 = Load2(lambda + j + 1), out1 = Load2(lambda + j + 3);
+    // Impulses that would still push after the active-set rounds are cut to zero.
+    const Double2 zero{0.0, 0.0};
+    const Double2 in0 = Min2(Load2(lambda + j), zero), in1 = Min2(Load2(lambda + j + 2), zero);
+    const Double2 out0 = Min2(Load2(lambda + j + 1), zero), out1 = Min2(Load2(lambda + j + 3), zero);
     const Float4 out = ToFloat4(out0, out1);
-    const Float4 d = ToFloat4(Load2(lambda + j) - out0, Load2(lambda + j + 2) - out1);
+    const Float4 d = ToFloat4(in0 - out0, in1 - out1);
     if (j + 3 < m) {
-      Store4(lambdas.data() + j, out);
+      Store4(lambdas.data() + j, accumulate ? Load4(lambdas.data() + j) + out : out);
     } else {
-      for (int lane = 0; lane < 4 && j + lane < m; ++lane) lambdas[j + lane] = out[lane];
+      for (int lane = 0; lane < 4 && j + lane < m; ++lane) {
+        lambdas[j + lane] = accumulate ? lambdas[j + lane] + out[lane] : out[lane];
+      }
     }
-    const Float4 wj = Load4(w + j);
+    const Float4 wj = Load4(w + j), soft = Load4(side + j);
     const Float4 px = Load4(nx + j), py = Load4(ny + j), pz = Load4(nz + j);
-    const Float4 dx = wj * (d * px + out * (px - Load4(nx + j + 1)));
-    const Float4 dy = wj * (d * py + out * (py - Load4(ny + j + 1)));
-    const Float4 dz = wj * (d * pz + out * (pz - Load4(nz + j + 1)));
+    const Float4 qx = Load4(nx + j + 1), qy = Load4(ny + j + 1), qz = Load4(nz + j + 1);
+    const Float4 vx = d * px + out * (px - qx);
+    const Float4 vy = d * py + out * (py - qy);
+    const Float4 vz = d * pz + out * (pz - qz);
+    // Along the bisector u = n_{j-1} + n_j the full w, across it w s (see Stiffen):
+    // w (s v + (1 - s) (v.u) u / |u|^2).
+    const Float4 ux = px + qx, uy = py + qy, uz = pz + qz;
+    const Float4 uu = ux * ux + uy * uy + uz * uz;
+    const Float4 toward = Select4(uu > tiny, (one - soft) * (vx * ux + vy * uy + vz * uz) /
+                                                 Select4(uu > tiny, uu, one),
+                                  Float4{});
+    // Touching particles move in the pass below.
+    const Float4 free = Load4(_loose.data() + j);
+    const Float4 dx = wj * (soft * vx + toward * ux) * free;
+    const Float4 dy = wj * (soft * vy + toward * uy) * free;
+    const Float4 dz = wj * (soft * vz + toward * uz) * free;
     if (j + 3 <= m && (chain.consecutive || Consecutive(chain.particles, j))) {
       AddTriples4(chain.positions + 3 * chain.particles[j], dx, dy, dz);
       continue;
@@ -437,6 +777,20 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas) {
       p[1] += dy[lane];
       p[2] += dz[lane];
     }
+  }
+  MoveTouching(chain);
+}
+
+void ChainSolver::MoveTouching(const View chain) {
+  const int m = chain.elements;
+  const TouchArrays arrays{_nx.data(), _ny.data(), _nz.data(), _cx.data(), _cy.data(),
+                           _cz.data(), _w.data(), _side.data()};
+  for (const int k : _touching) {
+    const Vec d = Projected(arrays, m, k).Apply(PulledBy(arrays, m, k, _lambda.data()));
+    float* p = chain.positions + 3 * chain.particles[k];
+    p[0] += d.x;
+    p[1] += d.y;
+    p[2] += d.z;
   }
 }
 

@@ -41,6 +41,8 @@ inline Float4 Select4(Mask4 mask, Float4 whenTrue, Float4 whenFalse) {
   return mask ? whenTrue : whenFalse;
 }
 
+inline Float4 Max4(Float4 a, Float4 b) { return a > b ? a : b; }
+
 inline bool Any4(Mask4 mask) { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
 
 // Lane shuffles are written as two-from-a, two-from-b picks, one SSE2 shufps each;
@@ -91,6 +93,7 @@ inline Float4 ToFloat4(Double2 a, Double2 b) {
 }
 
 inline Double2 Max2(Double2 a, Double2 b) { return a > b ? a : b; }
+inline Double2 Min2(Double2 a, Double2 b) { return a < b ? a : b; }
 
 // 2^-e per lane, e the lane's binary exponent: scaling by it is exact, and brings the
 // lane into [1, 2). Lanes must be positive normal numbers.

@@ -38,6 +38,8 @@ void ParticleSimulation::Reserve(int particles, int bodies, int colliders) {
   _restPositions.reserve(n);
   _active.reserve(n);
   _contactHead.reserve(n);
+  _contactNormals.reserve(n);
+  _resting.reserve(n);
   _freeParticles.reserve(n);
   _solverContacts.reserve(n);
   _contacts.reserve(n);
@@ -76,6 +78,7 @@ int ParticleSimulation::AddParticle(const glm::vec3& position, float inverseMass
     _restPositions.emplace_back();
     _active.emplace_back();
     _contactHead.emplace_back(-1);
+    _contactNormals.emplace_back(0.0f);
   }
   _positions[index] = position;
   _previous[index] = position;
@@ -195,9 +198,46 @@ void ParticleSimulation::SetChain(int chain, std::span<const int> particles,
   Chain& c = _chains[chain];
   c.particles.assign(particles.begin(), particles.end());
   c.restLengths.assign(restLengths.begin(), restLengths.end());
-  c.lambdas.assign(restLengths.size(), 0.0f);
+  // The multipliers are kept, aligned at the chain's end, where a winch at its start
+  // leaves the elements as they were: they set the next solve's geometric stiffness,
+  // which a rope under tension cannot do without for a substep.
+  const size_t size = restLengths.size(), had = c.lambdas.size();
+  if (had >= size) {
+    c.lambdas.erase(c.lambdas.begin(), c.lambdas.begin() + static_cast<std::ptrdiff_t>(had - size));
+  } else {
+    c.lambdas.insert(c.lambdas.begin(), size - had, had > 0 ? c.lambdas.front() : 0.0f);
+  }
   c.consecutive = ChainSolver::IsConsecutive(c.particles);
+  c.rampElement = -1;
   UpdateChainScratch();
+}
+
+void ParticleSimulation::RampRestLength(int chain, int element, float from, float to) {
+  if (chain < 0 || chain >= ChainCount() || element < 0 ||
+      element >= static_cast<int>(_chains[chain].restLengths.size()) || !(from > 0.0f) ||
+      !(to > 0.0f) || !std::isfinite(from) || !std::isfinite(to)) {
+    Log::Error("ParticleSimulation::RampRestLength: no element " + std::to_string(element) +
+               " in chain " + std::to_string(chain) + ", or a rest length not positive");
+    return;
+  }
+  Chain& c = _chains[chain];
+  if (c.rampElement != element) c.restLengths[element] = from;
+  c.rampElement = element;
+  c.rampTo = to;
+  c.rampStep = (to - c.restLengths[element]) / static_cast<float>(_substeps);
+  if (c.rampStep == 0.0f) c.rampElement = -1;
+}
+
+void ParticleSimulation::RampRestLengths() {
+  for (Chain& c : _chains) {
+    if (c.rampElement < 0 || (c.heldStraight && c.rampStep < 0.0f)) continue;
+    float& rest = c.restLengths[c.rampElement];
+    rest += c.rampStep;
+    if (c.rampStep < 0.0f ? rest <= c.rampTo : rest >= c.rampTo) {
+      rest = c.rampTo;
+      c.rampElement = -1;
+    }
+  }
 }
 
 void ParticleSimulation::UpdateChainScratch() {
@@ -273,6 +313,9 @@ int ParticleSimulation::Tear(int element) {
 
   Chain tail;
   Chain& head = _chains[chainIndex];
+  // A pending winch lands whole.
+  if (head.rampElement >= 0) head.restLengths[head.rampElement] = head.rampTo;
+  head.rampElement = -1;
   tail.maxBending = head.maxBending;
   tail.particles.push_back(twin);
   tail.particles.insert(tail.particles.end(), head.particles.begin() + element + 1,
@@ -446,8 +489,61 @@ void ParticleSimulation::EndStep() {
   }
 }
 
+void ParticleSimulation::RepeatSubstep() {
+  if (!_repeatable || _substepIndex == 0) {
+    Log::Error("ParticleSimulation::RepeatSubstep: no repeatable substep to repeat");
+    return;
+  }
+  _repeat = true;
+}
+
+void ParticleSimulation::SaveStart() {
+  _start.positions.assign(_positions.begin(), _positions.end());
+  _start.previous.assign(_previous.begin(), _previous.end());
+  _start.velocities.assign(_velocities.begin(), _velocities.end());
+  _start.rampRests.clear();
+  for (const Chain& c : _chains) {
+    _start.rampRests.push_back(c.rampElement >= 0 ? c.restLengths[c.rampElement] : 0.0f);
+  }
+  _start.velocitiesPending = _velocitiesPending;
+  _start.pendingH = _pendingH;
+  _start.before.assign(_impulses.begin(), _impulses.end());
+  _start.given.assign(_impulses.size(), ParticleBodyImpulse{});
+}
+
+void ParticleSimulation::RestoreStart() {
+  std::copy(_start.positions.begin(), _start.positions.end(), _positions.begin());
+  std::copy(_start.previous.begin(), _start.previous.end(), _previous.begin());
+  std::copy(_start.velocities.begin(), _start.velocities.end(), _velocities.begin());
+  for (size_t c = 0; c < _chains.size(); ++c) {
+    Chain& chain = _chains[c];
+    if (chain.rampElement >= 0) chain.restLengths[chain.rampElement] = _start.rampRests[c];
+  }
+  _velocitiesPending = _start.velocitiesPending;
+  _pendingH = _start.pendingH;
+  --_substepIndex;
+  // The bodies were mirrored with this simulation's last impulse in them: take it out,
+  // and owe only the difference from now on.
+  for (size_t b = 0; b < _bodies.size() && b < _start.given.size(); ++b) {
+    if (!_bodyActive[b]) continue;
+    ParticleBody& body = _bodies[b];
+    const ParticleBodyImpulse& given = _start.given[b];
+    body.linearVelocity -= given.linear * body.inverseMass;
+    body.angularVelocity -= body.inverseInertia * given.angular;
+    _impulses[b].linear -= given.linear;
+    _impulses[b].angular -= given.angular;
+  }
+  _start.before.assign(_impulses.begin(), _impulses.end());
+}
+
 void ParticleSimulation::Substep(float h) {
   assert(h > 0.0f);
+  if (_repeat) {
+    _repeat = false;
+    RestoreStart();
+  } else if (_repeatable) {
+    SaveStart();
+  }
   _lastH = h;
   for (size_t b = 0; b < _bodies.size(); ++b) {
     _bodyShift[b] = glm::vec3(0.0f);
@@ -456,13 +552,25 @@ void ParticleSimulation::Substep(float h) {
   Integrate(h);
   PlaceConstrained(h);
   GatherContacts(h);
-  SolveContacts(h, false);
-  SolveChains();
-  SolveAttachments(h);
+  // Friction before the chain solve, on the substep's own motion; after it only the
+  // normal pass, so that friction does not drag particles off the lengths just solved.
   SolveContacts(h, true);
+  RampRestLengths();
+  MarkResting();
+  SolveChains();
+  ClearResting();
+  SolveAttachments(h);
+  SolveContacts(h, false);
 
   _velocitiesPending = true;
   _pendingH = h;
+  if (_repeatable) {
+    _start.given.resize(_impulses.size());
+    for (size_t b = 0; b < _impulses.size() && b < _start.before.size(); ++b) {
+      _start.given[b].linear = _impulses[b].linear - _start.before[b].linear;
+      _start.given[b].angular = _impulses[b].angular - _start.before[b].angular;
+    }
+  }
 
   RecordContacts();
   ++_substepIndex;
@@ -718,13 +826,33 @@ void ParticleSimulation::SolveContacts(float h, bool friction) {
   }
 }
 
+// Particles that a static surface holds after the contact pass slide on it in the chain
+// solve (see ChainSolver::Solve): the surface and the rope's lengths are met together.
+// Moving bodies keep to the contact passes, which share the correction with them.
+void ParticleSimulation::MarkResting() {
+  _resting.clear();
+  for (const SolverContact& c : _solverContacts) {
+    if (c.body >= 0 || c.normalLambda <= 0.0f) continue;
+    glm::vec3& normal = _contactNormals[c.particle];
+    if (normal != glm::vec3(0.0f)) continue;
+    normal = c.normal;
+    _resting.push_back(c.particle);
+  }
+}
+
+void ParticleSimulation::ClearResting() {
+  for (const int p : _resting) _contactNormals[p] = glm::vec3(0.0f);
+}
+
 void ParticleSimulation::SolveChains() {
   const float h = _lastH;
   const float compliance = _settings.stretchCompliance / (h * h);
   for (Chain& chain : _chains) {
-    _chainSolver.Solve(_positions.data(), _solveInverseMasses.data(), chain.particles,
-                       chain.restLengths, compliance, chain.lambdas, chain.maxBending,
-                       chain.consecutive);
+    chain.heldStraight =
+        _chainSolver.Solve(_positions.data(), _solveInverseMasses.data(), chain.particles,
+                           chain.restLengths, compliance, chain.lambdas, chain.maxBending,
+                           chain.consecutive, _previous.data(),
+                           _resting.empty() ? nullptr : _contactNormals.data());
   }
 }
 

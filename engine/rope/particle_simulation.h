@@ -105,10 +105,18 @@ class ParticleSimulation {
   int ChainCount() const { return static_cast<int>(_chains.size()); }
   std::span<const int> ChainParticles(int chain) const { return _chains[chain].particles; }
   std::span<const float> ChainRestLengths(int chain) const { return _chains[chain].restLengths; }
-  // Bending is free until a particle strays `maxBending` metres from the centroid of
-  // itself and its two neighbours; beyond that the constraint holds it there.
+  // Bending is free until a particle strays `maxBending` metres from the line through its
+  // two neighbours; beyond that the constraint holds it there.
   void SetMaxBending(int chain, float maxBending) { _chains[chain].maxBending = maxBending; }
   float MaxBending(int chain) const { return _chains[chain].maxBending; }
+
+  // A winch: element `element` of the chain goes from rest length `from` to `to` in equal
+  // parts over the substeps of the next step, so that a shortening pulls gradually
+  // instead of landing whole in the first substep. While the ends win (the chain is held
+  // straight between fixed particles, see ChainSolver) a shortening stalls and goes on
+  // once they let go. A second ramp of the element goes on from where the first one
+  // is; SetChain ends a ramp where it is, Tear lands it whole.
+  void RampRestLength(int chain, int element, float from, float to);
 
   int ElementCount() const;
   ParticleElement Element(int element) const;
@@ -155,6 +163,17 @@ class ParticleSimulation {
   void BeginStep(int substeps);
   void Substep(float h);
   void EndStep();
+  // Ropes that share bodies with other simulations are solved together by repeating
+  // each one's substep against the others' latest impulses (see StepCoupled). With
+  // SetRepeatable(true) every substep keeps what it started from; RepeatSubstep() then
+  // makes the next Substep redo the last one from there. The caller mirrors the bodies
+  // again first (their velocities including this simulation's impulses of the first
+  // run, which the repeat takes out), and TakeImpulse afterwards returns only the
+  // difference, so that applying it leaves the body with the repeat's impulse.
+  void SetRepeatable(bool repeatable) { _repeatable = repeatable; }
+  void RepeatSubstep();
+  bool HasAttachments() const { return !_attachments.empty(); }
+
   // Contacts of the last step: one entry per touching particle and collider, with the
   // values of the last substep in which they touched. Valid until the next BeginStep.
   std::span<const ParticleContact> Contacts() const { return _contacts; }
@@ -166,6 +185,10 @@ class ParticleSimulation {
     std::vector<float> lambdas;
     float maxBending = 0.05f;
     bool consecutive = true;  // ChainSolver::IsConsecutive(particles)
+    int rampElement = -1;     // see RampRestLength
+    float rampTo = 0.0f;
+    float rampStep = 0.0f;    // m per substep
+    bool heldStraight = false;  // in the last solve
   };
   struct PinState {
     int particle;
@@ -199,7 +222,10 @@ class ParticleSimulation {
   void PlaceConstrained(float h);
   void GatherContacts(float h);
   void SolveContacts(float h, bool friction);
+  void MarkResting();
+  void ClearResting();
   void SolveChains();
+  void RampRestLengths();
   void SolveAttachments(float h);
   // A substep's velocities (x - previous) / h are derived by the next substep's
   // integration, in the same pass, or by EndStep; anything that reads or changes
@@ -225,6 +251,8 @@ class ParticleSimulation {
   std::vector<uint8_t> _active;
   std::vector<int> _freeParticles;
   std::vector<int> _contactHead;  // first step contact of each particle, -1 none
+  std::vector<glm::vec3> _contactNormals;  // static surface holding it this substep, or 0
+  std::vector<int> _resting;               // particles with a surface normal set
   bool _hasAccelerations = false;
 
   std::vector<Chain> _chains;
@@ -252,6 +280,20 @@ class ParticleSimulation {
   int _substeps = 1;
   int _substepIndex = 0;
   float _lastH = 0.0f;
+
+  // What a repeatable substep started from, and the impulse it gave each body.
+  struct Start {
+    std::vector<glm::vec3> positions, previous, velocities;
+    std::vector<float> rampRests;
+    std::vector<ParticleBodyImpulse> before, given;  // owed at the start; given by the run
+    bool velocitiesPending = false;
+    float pendingH = 0.0f;
+  };
+  void SaveStart();
+  void RestoreStart();
+  Start _start;
+  bool _repeatable = false;
+  bool _repeat = false;
 };
 
 }  // namespace airlift

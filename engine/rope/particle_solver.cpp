@@ -41,6 +41,7 @@ void ParticleSolver::Describe(TypeBuilder<ParticleSolver>& t) {
       .Field("substeps", &ParticleSolver::substeps)
       .Field("damping", &ParticleSolver::damping)
       .Field("collisionMargin", &ParticleSolver::collisionMargin)
+      .Field("stretchCompliance", &ParticleSolver::stretchCompliance)
       .Field("gravity", &ParticleSolver::gravity);
 }
 
@@ -305,6 +306,7 @@ void ParticleSolver::BeginStep(float dt, int substepCount) {
   s.collisionMargin = collisionMargin;
   _movers.clear();
   _followedPins.clear();
+  s.stretchCompliance = std::max(0.0f, stretchCompliance);
   for (size_t i = 0; i < _actors.size(); ++i) {
     if (RopeActor* actor = _actors[i].Get()) actor->BeforeStep(*this);
   }

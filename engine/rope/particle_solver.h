@@ -42,6 +42,7 @@ class ParticleSolver final : public Behaviour {
   int substeps = 8;
   float damping = 0.1f;          // 1/s
   float collisionMargin = 0.02f; // m
+  float stretchCompliance = 0.0f; // m/N; 0 is an inextensible rope, above it ropes give
   glm::vec3 gravity{0.0f, -9.81f, 0.0f};
 
   ParticleSimulation& Simulation() { return _sim; }

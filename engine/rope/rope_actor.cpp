@@ -240,9 +240,8 @@ bool RopeActor::Tear(int element) {
   ParticleSimulation& sim = _solver->Simulation();
   const int tail = sim.Tear(global);
   if (tail < 0) return false;
-  const auto added = sim.ChainParticles(tail);
-  _particles.push_back(added.front());
   _chains.push_back(tail);
+  OrderParticles();
   // Groups on the tail keep their particles; the torn particle's group stays on the head.
   return true;
 }
@@ -262,56 +261,103 @@ void RopeActor::MoveParticle(int particle, const glm::vec3& solverPosition) {
   _solver->Simulation().MoveParticle(particle, solverPosition);
 }
 
-void RopeActor::Resize(int elements, float length) {
-  if (!_solver || _chains.empty()) return;
-  elements = std::max(1, elements);
+void RopeActor::Reel(float length) {
+  if (!_solver || _chains.empty() || !blueprint) return;
   ParticleSimulation& sim = _solver->Simulation();
   const int chain = _chains.front();
+  const float spacing = blueprint->Spacing();
   float others = 0.0f;
   for (size_t c = 1; c < _chains.size(); ++c) {
     for (float l : sim.ChainRestLengths(_chains[c])) others += l;
   }
-  const float restLength = std::max(length - others, length * 1e-3f) / static_cast<float>(elements);
+  const float floor = spacing * 0.01f;
+  const float wanted = std::max(length - others, floor);
   const auto current = sim.ChainParticles(chain);
   _scratch.assign(current.begin(), current.end());
-  const int have = static_cast<int>(_scratch.size()) - 1;
+  const auto currentRest = sim.ChainRestLengths(chain);
+  _scratchRest.assign(currentRest.begin(), currentRest.end());
+  float beyond = 0.0f;  // rest length past the cursor's element
+  for (size_t e = 1; e < _scratchRest.size(); ++e) beyond += _scratchRest[e];
+  // The element at the cursor (the rope's start) takes the change, as rope on a winch
+  // drum would; whole elements of `spacing` come and go beside it, so that the cursor's
+  // element stays within half and one and a half spacings and the rest of the rope,
+  // where it lies, is untouched.
+  float cursorFrom = _scratchRest.front();
+  float cursor = wanted - beyond;
   const int first = _scratch.front();
-  // Attachments bind afresh before the next step, to the particles of their groups.
-  for (const Ref<ParticleAttachment>& a : _attachments) {
-    if (a) a->Release(*_solver);
+  _removed.clear();
+  while (cursor < 0.5f * spacing && _scratch.size() > 2) {
+    // Merged: the next particle goes, its element joins the cursor's.
+    cursor += _scratchRest[1];
+    cursorFrom += _scratchRest[1];
+    _removed.push_back(_scratch[1]);
+    _scratch.erase(_scratch.begin() + 1);
+    _scratchRest.erase(_scratchRest.begin() + 1);
   }
-  if (elements > have) {
-    // New particles start on the second one (the first is usually held) and the solve
-    // spreads them along the rope.
-    const int next = have >= 1 ? _scratch[1] : first;
-    for (int k = 0; k < elements - have; ++k) {
+  cursor = std::max(cursor, floor);
+  int added = 0;
+  if (cursor > 1.5f * spacing) {
+    added = static_cast<int>(std::ceil((cursor - 1.5f * spacing) / spacing));
+    cursor -= static_cast<float>(added) * spacing;
+  }
+  if (added > 0) {
+    // New rope appears as slack along the cursor's element, its particles spread
+    // evenly over it in the proportion of their rest lengths; it pushes nothing, so
+    // the rope pays out as its far end pulls it.
+    const int from = _scratch[0], to = _scratch[1];
+    const float total = cursor + static_cast<float>(added) * spacing;
+    for (int k = 0; k < added; ++k) {
       // Copies: adding a particle may move the arrays.
-      const glm::vec3 at = sim.Positions()[next], velocity = sim.Velocities()[next];
-      const int p = sim.AddParticle(at, sim.InverseMasses()[next], sim.Radii()[next], sim.Phases()[next]);
-      sim.SetVelocity(p, velocity);
-      _scratch.insert(_scratch.begin() + 1, p);
-      _particles.push_back(p);
+      const glm::vec3 a = sim.Positions()[from], b = sim.Positions()[to];
+      const glm::vec3 va = sim.Velocities()[from], vb = sim.Velocities()[to];
+      const float t = (cursor + static_cast<float>(k) * spacing) / total;
+      const int p = sim.AddParticle(a + (b - a) * t, sim.InverseMasses()[to], sim.Radii()[to],
+                                    sim.Phases()[to]);
+      sim.SetVelocity(p, va + (vb - va) * t);
+      _scratch.insert(_scratch.begin() + 1 + k, p);
+      _scratchRest.insert(_scratchRest.begin() + 1 + k, spacing);
     }
-    _scratchRest.assign(_scratch.size() - 1, restLength);
-    sim.SetChain(chain, _scratch, _scratchRest);
+    _scratchRest.front() = cursor;
+    cursorFrom = cursor;
   } else {
-    const int remove = have - elements;
-    _removed.assign(_scratch.begin() + 1, _scratch.begin() + 1 + remove);
-    _scratch.erase(_scratch.begin() + 1, _scratch.begin() + 1 + remove);
-    _scratchRest.assign(_scratch.size() - 1, restLength);
+    _scratchRest.front() = cursor;
+  }
+  const bool changed = added > 0 || !_removed.empty();
+  if (changed) {
     sim.SetChain(chain, _scratch, _scratchRest);
+    bool regroup = false;
     for (int p : _removed) {
       for (int& g : _groups) {
-        if (g == p) g = first;
+        if (g == p) {
+          g = first;
+          regroup = true;
+        }
       }
-      std::erase(_particles, p);
       sim.RemoveParticle(p);
     }
+    // Attachments on a removed particle bind afresh, to their group's new particle.
+    if (regroup) {
+      for (const Ref<ParticleAttachment>& a : _attachments) {
+        if (a) a->Release(*_solver);
+      }
+    }
+    OrderParticles();
   }
+  // Shortening pulls over the next step's substeps; lengthening is slack and needs none.
+  sim.RampRestLength(chain, 0, std::max(cursorFrom, cursor), cursor);
   sim.SetMaxBending(chain, maxBending);
   RecalculateRestLength();
   // Exactly the length asked for (the element sum rounds).
   if (length - others > 0.0f) _restLength = length;
+}
+
+void RopeActor::OrderParticles() {
+  _particles.clear();
+  if (!_solver) return;
+  for (int c : _chains) {
+    const auto ids = _solver->Simulation().ChainParticles(c);
+    _particles.insert(_particles.end(), ids.begin(), ids.end());
+  }
 }
 
 void RopeActor::RegisterAttachment(ParticleAttachment& attachment) {

@@ -39,6 +39,7 @@ class RopeActor final : public Behaviour {
   void SetBlueprint(std::shared_ptr<RopeBlueprint> newBlueprint);
   ParticleSolver* Solver() const;
 
+  // The rope's particles in path order, chain by chain (also after Reel and Tear).
   const std::vector<int>& Particles() const { return _particles; }
   int ParticleCount() const { return static_cast<int>(_particles.size()); }
   glm::vec3 ParticlePosition(int particle) const;  // solver index, solver space
@@ -64,10 +65,12 @@ class RopeActor final : public Behaviour {
   void AddForce(const glm::vec3& force, ForceMode mode);
   void MoveParticle(int particle, const glm::vec3& solverPosition);
 
-  // Makes the rope `length` m long by giving its first chain `elements` equal elements
-  // (the other chains of a torn rope keep theirs), adding or removing particles just after
-  // the first one (the rope's start keeps its particle). For RopeCursor.
-  void Resize(int elements, float length);
+  // Makes the rope `length` m long by reeling at its start, as a winch there would: the
+  // first element takes the change (over the next step's substeps when shortening), and
+  // particles a blueprint spacing apart are added or removed just after the first one
+  // (the rope's start keeps its particle; the other chains of a torn rope keep theirs).
+  // For RopeCursor.
+  void Reel(float length);
 
   void RegisterAttachment(ParticleAttachment& attachment);
   void UnregisterAttachment(ParticleAttachment& attachment);
@@ -88,6 +91,7 @@ class RopeActor final : public Behaviour {
   void Clear();
   void Stash();
   void Restore();
+  void OrderParticles();
   int GlobalElement(int element, int& chain, int& local) const;
 
   Ref<ParticleSolver> _solver;

@@ -57,6 +57,9 @@ float RopeBlueprint::Spacing() const { return 2.0f * thickness / resolution; }
 
 namespace {
 Routine Finished() { co_return; }
+// Below this an element is taken as the sampling's accident, not the path's: it gets the step.
+constexpr float kShortestElement = 1e-4f;  // m
+
 }  // namespace
 
 // The sampling runs at the call (a routine's body would wait for the scheduler); the
@@ -120,6 +123,15 @@ void RopeBlueprint::Build() {
   }
   for (size_t p = 0; p < _points.size(); ++p) {
     out.groups.push_back(static_cast<int>(std::lround(pointArc[p] / step)));
+  }
+  // A rope is born at rest: each element as long as its particles are apart. The sampling
+  // spaces them only to about 0.1 % of the step, and a rope whose lengths disagree with its
+  // positions by that much starts to move on its own (a free rope creeps together at cm/s).
+  out.restLength = 0.0f;
+  for (size_t e = 0; e < out.restLengths.size(); ++e) {
+    const float chord = glm::length(out.positions[e + 1] - out.positions[e]);
+    out.restLengths[e] = chord > kShortestElement ? chord : step;
+    out.restLength += out.restLengths[e];
   }
   _generated = true;
 }

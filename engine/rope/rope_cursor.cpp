@@ -26,11 +26,7 @@ void RopeCursor::ChangeLength(float length) {
     Log::Error("RopeCursor on '" + Name() + "': length must be finite");
     return;
   }
-  length = std::max(length, spacing * 0.01f);
-  // Spacing near the blueprint's over the part the cursor changes (the first chain).
-  const float others = rope->RestLength() - rope->FirstChainLength();
-  const int elements = std::max(1, static_cast<int>(std::lround(std::max(length - others, 0.0f) / spacing)));
-  rope->Resize(elements, length);
+  rope->Reel(std::max(length, spacing * 0.01f));
 }
 
 }  // namespace airlift

@@ -16,22 +16,20 @@ class Physics;
 // during the step (by a contact listener, say) joins in the next one, one disabled during
 // it stops reporting.
 //
-// With Physics::autoSimulation off and a live FixedStepUpdater in the scene, ropes and bodies
-// step together (StepCoupled) and the world is stepped here; PhysicsSystem, which must come
-// after this system in the engine's order, then only sends the callbacks. With
+// With Physics::autoSimulation off and a live FixedStepUpdater in the scene, ropes and
+// bodies step together (StepCoupled, rope_coupling.h) and the world is stepped here;
+// PhysicsSystem, which must come after this system in the engine's order, then only sends
+// the callbacks. With
 // autoSimulation on, each solver steps on its own, before PhysicsSystem steps the world.
 // With it off and no updater, whoever switched it off steps the world.
 class RopeSystem final : public EngineSystem {
  public:
   void PhysicsStep(Engine& engine, Scene& scene) override;
 
-  // One coupled fixed step of `dt`: for each of `substeps` substeps of h, every rope substep
-  // against the bodies' current poses (reaction impulses applied to the bodies), then the
-  // world advanced by h.
-  static void StepCoupled(std::span<const Ref<ParticleSolver>> solvers, Physics& physics, float dt, int substeps);
-
  private:
-  std::vector<Ref<ParticleSolver>> _solvers;  // this step's, kept to allocate nothing per step
+  // This step's, taken when the phase begins; the buffer is kept to allocate nothing per step.
+  // Destruction waits for the end of the frame's update, so none of them goes during the step.
+  std::vector<ParticleSolver*> _solvers;
 };
 
 }  // namespace airlift

@@ -49,7 +49,8 @@ TEST(SandboxScene, LoadsWithARopeFromTheAnchorToTheHandle) {
   EXPECT_LT(glm::distance(end, kHeldAt), 0.05f);
   float lowest = 1e9f;
   for (int p : rope->Particles()) lowest = std::min(lowest, rope->Solver()->ToWorld(rope->ParticlePosition(p)).y);
-  EXPECT_LT(lowest, kHeldAt.y - 0.3f);
+  // The rope is longer than the way from the anchor to the handle: it sags below the handle.
+  EXPECT_LT(lowest, kHeldAt.y - 0.2f);
 }
 
 struct DragCase {

@@ -85,18 +85,21 @@ TEST(ChainSolver, ElementBetweenTwoFixedParticlesIsLeftAlone) {
   EXPECT_NEAR(positions[2].y, 2.0f, 1e-6f);
 }
 
-// A right-angled kink past the chain's first lane blocks: bending is free up to
-// maxBending (m) from the centroid of a particle and its two neighbours, so repeated
-// solves (the substeps of a rope at rest) straighten the corner to about that limit
-// and keep every length; without a limit the corner stays.
+// Distance of each inner particle from the line through its neighbours.
 float LargestBendOffset(const std::vector<glm::vec3>& p) {
   float largest = 0.0f;
   for (size_t v = 1; v + 1 < p.size(); ++v) {
-    largest = std::max(largest, glm::length(p[v] - (p[v - 1] + p[v] + p[v + 1]) / 3.0f));
+    const glm::vec3 chord = glm::normalize(p[v + 1] - p[v - 1]);
+    const glm::vec3 d = p[v] - p[v - 1];
+    largest = std::max(largest, glm::length(d - chord * glm::dot(d, chord)));
   }
   return largest;
 }
 
+// A right-angled kink past the chain's first lane blocks: bending is free up to
+// maxBending (m) from the line through a particle's two neighbours, so repeated solves
+// (the substeps of a rope at rest) open the corner to about that limit; without a
+// limit the corner stays.
 TEST(ChainSolver, BendingLimitStraightensAKinkToTheLimit) {
   const int corner = 30, elements = 40;
   const float rest = 0.1f;
@@ -111,8 +114,8 @@ TEST(ChainSolver, BendingLimitStraightensAKinkToTheLimit) {
   for (int i = 0; i <= elements; ++i) ids[i] = i;
   const std::vector<float> restLengths(elements, rest);
   std::vector<float> lambdas(elements);
-  // |(0.1, 0) - (0, -0.1)| / 3 at the corner.
-  EXPECT_NEAR(LargestBendOffset(start), std::sqrt(0.02f) / 3.0f, 1e-6f);
+  // Half the diagonal of the corner's square: 0.1 / sqrt(2).
+  EXPECT_NEAR(LargestBendOffset(start), 0.1f / std::sqrt(2.0f), 1e-6f);
 
   for (const float limit : {0.01f, std::numeric_limits<float>::infinity()}) {
     std::vector<glm::vec3> positions = start;
@@ -120,11 +123,16 @@ TEST(ChainSolver, BendingLimitStraightensAKinkToTheLimit) {
     for (int pass = 0; pass < 120; ++pass) {
       solver.Solve(positions.data(), w.data(), ids, restLengths, 0.0f, lambdas, limit);
     }
+    // Nothing pulls the free chain taut, and it only pulls: what rounding the corner
+    // takes from the elements there stays as slack (taken up by the first pull), never
+    // as stretch.
     for (int i = 0; i < elements; ++i) {
-      EXPECT_NEAR(glm::length(positions[i + 1] - positions[i]), rest, 1e-4f) << "element " << i;
+      EXPECT_LE(glm::length(positions[i + 1] - positions[i]), rest + 1e-4f) << "element " << i;
     }
     if (std::isinf(limit)) {
-      EXPECT_EQ(positions, start);
+      for (int i = 0; i <= elements; ++i) {
+        EXPECT_LT(glm::length(positions[i] - start[i]), 1e-6f) << "particle " << i;
+      }
     } else {
       EXPECT_LE(LargestBendOffset(positions), limit * 1.1f);
       EXPECT_GT(LargestBendOffset(positions), limit * 0.9f);

@@ -99,6 +99,48 @@ ParticleBodyImpulse CoupledStep(ParticleSimulation& sim, int body, const BoxInte
   return total;
 }
 
+// ---------------------------------------------------------------- swinging load
+
+struct SwingCase {
+  const char* name;
+  float firstElement;  // m; the others are 0.1 m (a winch leaves its element longer)
+};
+
+class SwingingLoadTest : public ::testing::TestWithParam<SwingCase> {};
+
+// A 10 kg load swinging on 100 particles of 10 g: the tension impulse times the
+// particles' inverse mass is near half an element, where a linearised solve without
+// geometric stiffness overshoots sideways and the rope shakes itself apart.
+TEST_P(SwingingLoadTest, HoldsItsLengthEveryFrame) {
+  ParticleSimulation sim;
+  sim.Settings().damping = 0.1f;
+  std::vector<int> ids;
+  std::vector<float> rest;
+  glm::vec3 at(0.0f);
+  const glm::vec3 down = glm::normalize(glm::vec3(0.2f, -1.0f, 0.0f));
+  for (int i = 0; i < 100; ++i) {
+    ids.push_back(sim.AddParticle(at, i == 99 ? 0.1f : 100.0f, 0.05f, 1));
+    const float length = i == 0 ? GetParam().firstElement : 0.1f;
+    if (i < 99) rest.push_back(length);
+    at += down * length;
+  }
+  sim.AddChain(ids, rest);
+  sim.Pin(ids.front(), glm::vec3(0.0f));
+  float stretch = 0.0f, fastest = 0.0f;
+  for (int step = 0; step < 180; ++step) {
+    sim.Step(kDt, kSubsteps);
+    stretch = std::max(stretch, LargestStretch(sim));
+    fastest = std::max(fastest, FastestParticle(sim));
+  }
+  EXPECT_LE(stretch, 0.01f);
+  // A pendulum of about 10 m released at 0.2 rad swings at about 2 m/s.
+  EXPECT_LT(fastest, 5.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, SwingingLoadTest,
+                         ::testing::Values(SwingCase{"Even", 0.1f}, SwingCase{"LongFirst", 0.4f}),
+                         [](const auto& info) { return info.param.name; });
+
 // ---------------------------------------------------------------- hanging load
 
 struct LoadCase {

@@ -97,22 +97,29 @@ TEST(FixedStepUpdater, HeavyBodySettlesOnTheRopeWithoutStretchOrJitter) {
   EXPECT_NEAR(end.y, -5.0f, 0.06f);
 }
 
+// A rope hanging from a pin with a 1 kg box on its end: the cursor reels at the top.
+// (Between two static pins a shortening stalls once the ends win; see rope_reel_test.)
 TEST(RopeCursor, ShortensAndLengthensKeepingAttachmentsAndSpacing) {
   RopeScene s;
-  s.MakeRope(Blueprint({0, 0, 0}, {10, 0, 0}, 0.1f));
+  s.MakeRope(Blueprint({0, 0, 0}, {0, -10, 0}, 0.1f));
   auto& cursor = s.ropeObject->AddComponent<RopeCursor>();
   SceneObject& a = s.scene->CreateObject("a");
-  SceneObject& b = s.scene->CreateObject("b");
-  b.GetTransform().SetPosition({10, 0, 0});
+  SceneObject& box = s.scene->CreateObject("box");
+  box.GetTransform().SetPosition({0, -10.1f, 0});
+  box.AddComponent<RigidBody>().mass = 1.0f;
+  box.AddComponent<BoxCollider>().size = glm::vec3(0.2f);
+  SceneObject& hook = box.CreateChild("hook");
+  hook.GetTransform().SetLocalPosition({0, 0.1f, 0});
   s.Attach(0, a.GetTransform(), AttachmentType::Static);
-  s.Attach(1, b.GetTransform(), AttachmentType::Static);
+  s.Attach(1, hook.GetTransform(), AttachmentType::Dynamic);
   const float spacing = s.rope->blueprint->Spacing();
   auto check = [&] {
     for (int e = 0; e < s.rope->ElementCount(); ++e) {
       EXPECT_NEAR(s.rope->Element(e).restLength, spacing, spacing * 0.5f);
     }
     EXPECT_EQ(s.solver->ToWorld(s.rope->ParticlePosition(s.rope->GroupParticle(0))), a.GetTransform().Position());
-    EXPECT_EQ(s.solver->ToWorld(s.rope->ParticlePosition(s.rope->GroupParticle(1))), b.GetTransform().Position());
+    const glm::vec3 end = s.solver->ToWorld(s.rope->ParticlePosition(s.rope->GroupParticle(1)));
+    EXPECT_LT(glm::length(end - hook.GetTransform().Position()), 0.01f);
   };
   // 100 % of the current length per second, frame by frame.
   while (s.rope->RestLength() > 1.0f) {

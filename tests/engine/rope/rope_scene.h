@@ -29,6 +29,18 @@ inline RopeControlPoint Point(glm::vec3 position, float mass, int phase = 1) {
   return p;
 }
 
+// A rope along `path` (a control point at each), `mass` kg per point.
+inline std::shared_ptr<RopeBlueprint> PathBlueprint(std::initializer_list<glm::vec3> path, float mass,
+                                                    float thickness = 0.05f, float resolution = 1.0f) {
+  auto b = std::make_shared<RopeBlueprint>();
+  b->resolution = resolution;
+  b->thickness = thickness;
+  for (const glm::vec3& at : path) b->AddControlPoint(Point(at, mass));
+  b->ClearDefaultPoints();
+  b->Generate();
+  return b;
+}
+
 inline std::shared_ptr<RopeBlueprint> Blueprint(glm::vec3 from, glm::vec3 to, float mass,
                                                 float thickness = 0.05f, float resolution = 0.5f) {
   auto b = std::make_shared<RopeBlueprint>();
@@ -73,7 +85,7 @@ struct RopeScene {
     a.type = type;
     return a;
   }
-  void Step(int frames) {
+  void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) engine.Frame(1.0 / 60.0);
   }
   float LargestStretch() const {
@@ -82,6 +94,22 @@ struct RopeScene {
       const ParticleElement el = rope->Element(e);
       const float length = glm::length(rope->ParticlePosition(el.second) - rope->ParticlePosition(el.first));
       largest = std::max(largest, length / el.restLength - 1.0f);
+    }
+    return largest;
+  }
+  float FastestParticle() const {
+    float fastest = 0.0f;
+    const auto v = solver->Simulation().Velocities();
+    for (int p : rope->Particles()) fastest = std::max(fastest, glm::length(v[p]));
+    return fastest;
+  }
+  // Farthest particle from the line through a and b, m.
+  float LargestOffsetFromLine(glm::vec3 a, glm::vec3 b) const {
+    const glm::vec3 along = glm::normalize(b - a);
+    float largest = 0.0f;
+    for (int p : rope->Particles()) {
+      const glm::vec3 d = rope->ParticlePosition(p) - a;
+      largest = std::max(largest, glm::length(d - along * glm::dot(d, along)));
     }
     return largest;
   }
