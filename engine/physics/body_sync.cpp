@@ -54,6 +54,7 @@ void Physics::SeePose(RigidBody& b, bool checkNesting) {
   n.seenRotation = t.Rotation();
   n.seenValid = true;
   TakeChain(b.Owner(), n.chain);
+  n.chainSame = true;
   const int depth = static_cast<int>(n.chain.size()) - 1;
   if (depth != n.depth) {
     n.depth = depth;
@@ -146,9 +147,13 @@ void Physics::RebuildBody(RigidBody& b) {
 }
 
 void Physics::CheckBodyChains() {
-  for (RigidBody* b : _world->bodies.Items()) {
+  // Only the bodies whose Transform or one above it reported a change can have a chain that
+  // moved; the others keep the flag their last look left.
+  for (uint32_t slot : _bodyMoves.Changed()) {
+    RigidBody* b = _world->bodies.AtSlot(slot);
+    if (!b) continue;
     BodyNative& n = *b->_native;
-    n.chainSame = n.seenValid && ChainMatches(b->Owner(), n.chain, n.chain.size());
+    n.chainSame = n.chainSame && n.seenValid && ChainMatches(b->Owner(), n.chain, n.chain.size());
   }
 }
 

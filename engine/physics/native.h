@@ -62,6 +62,7 @@ struct SurfaceKey {
 // when every link still matches, nothing above changed what the object's pose is built from.
 struct ChainLink {
   Ref<SceneObject> object;
+  uint64_t version = 0;  // of its Transform: equal means the values below are still its own
   glm::vec3 position{0.0f};
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 scale{1.0f};
@@ -124,7 +125,9 @@ struct BodyNative {
   glm::quat seenRotation{1.0f, 0.0f, 0.0f, 0.0f};
   bool seenValid = false;
   std::vector<ChainLink> chain;  // what the seen pose was read from
-  bool chainSame = false;        // this sync found `chain` unchanged
+  // `chain` is the live one and the seen pose is valid: set when the chain is taken, checked
+  // again whenever the Transform reports a change on the way up, cleared with the chain.
+  bool chainSame = false;
   // Kinematic glide (MovePosition, MoveRotation) towards a pose over the rest of the fixed step.
   btTransform kinematicTarget = btTransform::getIdentity();
   float kinematicRemaining = 0.0f;  // s
