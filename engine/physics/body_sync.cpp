@@ -195,6 +195,21 @@ void Physics::SortBodiesByDepth() {
   _depthOrderDirty = false;
 }
 
+void Physics::InsertByDepth(BodyHandle h) {
+  if (_depthOrderDirty) {
+    _bodiesByDepth.push_back(h);
+    return;
+  }
+  // After every body of its depth or less: the sorted order stays sorted without a pass over
+  // all bodies. Its depth is the one it was last seen at; seeing another one sorts again.
+  const int depth = _world->bodies.Get(h)->_native->depth;
+  const auto at = std::partition_point(_bodiesByDepth.begin(), _bodiesByDepth.end(), [&](BodyHandle other) {
+    const RigidBody* b = _world->bodies.Get(other);
+    return (b ? b->_native->depth : 0) <= depth;
+  });
+  _bodiesByDepth.insert(at, h);
+}
+
 void Physics::WritePoses() {
   for (BodyHandle h : _bodiesByDepth) {
     RigidBody* b = _world->bodies.Get(h);

@@ -122,6 +122,8 @@ class Physics final : public SceneService {
   void SeePose(RigidBody& body, bool checkNesting);
   void WritePoses();
   void SortBodiesByDepth();
+  // Adds a body to the depth order where a stable sort would put it.
+  void InsertByDepth(PhysicsHandle<RigidBody> body);
   // joint_builder.cpp
   void SyncJoints();
   void RebuildJoint(Joint& joint);

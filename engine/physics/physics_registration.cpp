@@ -51,8 +51,7 @@ void Physics::Register(RigidBody& body) {
   n.chain.clear();
   n.chainSame = false;
   body.GetTransform().Watch(_bodyMoves, n.handle.index);
-  _bodiesByDepth.push_back(n.handle);
-  _depthOrderDirty = true;
+  InsertByDepth(n.handle);
   // Colliders at or below it may now belong to it.
   MarkForResolve(body.Owner(), *this);
 }
