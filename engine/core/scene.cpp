@@ -187,7 +187,8 @@ void Scene::DestroyNow(SceneObject& object) {
   owned.reset();
   // Objects a callback moved out of the tree were asked to go with it: they go now.
   for (const Ref<SceneObject>& ref : listed) {
-    if (SceneObject* o = ref.Get()) DestroyNow(*o);
+    SceneObject* o = ref.Get();
+    if (Scene* home = o ? o->GetScene() : nullptr) home->DestroyNow(*o);
   }
 }
 
