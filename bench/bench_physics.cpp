@@ -2,8 +2,10 @@
 // iteration adds the object, lets the world pick it up (a ray, which syncs before it is
 // cast), destroys it and lets the world pick that up. The world is not stepped: the figure
 // is the registration and sync cost alone. BM_SyncUnchanged is the part of it every sync
-// pays whether anything changed or not (a comparison per component); what adding and
-// removing itself costs is the difference, which must not grow with N.
+// pays whether anything changed or not: the components' plain fields compared with what was
+// built (Transform chains are looked at only where a Transform reported a write). What adding
+// and removing itself costs is the difference, AddRemove - 2 x SyncUnchanged, which must not
+// grow with N.
 
 #include <benchmark/benchmark.h>
 

@@ -49,6 +49,9 @@ void Component::UpdateLiveness() {
 }
 
 void Component::SendDestroyCallbacks() {
+  if (_destroyCallbacksSent) return;
+  _destroyCallbacksSent = true;
+  _destroying = true;
   if (_live) {
     _live = false;
     CallSafely(*this, "OnDisable", [this] { OnDisable(); });

@@ -46,7 +46,8 @@ class Component : public Object {
   friend class SceneObject;
   friend class Scene;
   void UpdateLiveness();
-  // OnDisable (when live) then OnDestroy (when awake), just before the component is deleted.
+  // OnDisable (when live) then OnDestroy (when awake), just before the component is deleted;
+  // once only, however many walks of a dying tree reach it.
   void SendDestroyCallbacks();
 
   SceneObject* _owner = nullptr;
@@ -54,6 +55,7 @@ class Component : public Object {
   bool _awake = false;
   bool _live = false;
   bool _destroying = false;
+  bool _destroyCallbacksSent = false;
 };
 
 }  // namespace airlift

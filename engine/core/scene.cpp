@@ -136,15 +136,45 @@ void Scene::UnregisterBehaviour(Behaviour& behaviour) {
   if (it != _behaviours.end()) *it = nullptr;
 }
 
+namespace {
 // Children first, so a parent's OnDestroy still finds its children intact.
-void Scene::SendTreeDestroyCallbacks(SceneObject& o) {
-  for (size_t i = 0; i < o.Children().size(); ++i) SendTreeDestroyCallbacks(*o.Children()[i]);
-  for (size_t i = 0; i < o.Components().size(); ++i) o.Components()[i]->SendDestroyCallbacks();
+void AppendChildrenFirst(SceneObject& o, std::vector<Ref<SceneObject>>& out) {
+  for (const auto& child : o.Children()) AppendChildrenFirst(*child, out);
+  out.emplace_back(&o);
+}
+}  // namespace
+
+void Scene::SendTreeDestroyCallbacks(SceneObject& top, std::vector<Ref<SceneObject>>& listed) {
+  // OnDisable and OnDestroy may move objects into or out of the tree, so each round lists the
+  // tree before any callback runs and calls every listed object that still exists, wherever
+  // it is now. Objects moved in are met by the next round; the walk ends when one calls nobody.
+  const Ref<SceneObject> anchor(&top);
+  std::vector<Ref<SceneObject>> round;
+  bool called = true;
+  while (called && anchor) {
+    called = false;
+    round.clear();
+    AppendChildrenFirst(top, round);
+    for (const Ref<SceneObject>& ref : round) {
+      SceneObject* o = ref.Get();
+      if (!o) continue;
+      if (!o->_destroying) o->MarkDestroying();  // moved in by a callback: it goes with the tree
+      // By index: callbacks may add components, which are called in turn.
+      for (size_t i = 0; i < o->Components().size(); ++i) {
+        Component& c = *o->Components()[i];
+        if (c._destroyCallbacksSent) continue;
+        c.SendDestroyCallbacks();
+        called = true;
+      }
+    }
+    listed.insert(listed.end(), round.begin(), round.end());
+  }
 }
 
 void Scene::DestroyNow(SceneObject& object) {
   object.MarkDestroying();
-  SendTreeDestroyCallbacks(object);
+  std::vector<Ref<SceneObject>> listed;
+  SendTreeDestroyCallbacks(object, listed);
   // Walked by hand: the look-ups skip components marked as being destroyed, which by now are all.
   auto unregister = [this](auto& self, SceneObject& o) -> void {
     for (const auto& c : o.Components()) {
@@ -155,6 +185,11 @@ void Scene::DestroyNow(SceneObject& object) {
   unregister(unregister, object);
   std::unique_ptr<SceneObject> owned = object.DetachFromParent();
   owned.reset();
+  // Objects a callback moved out of the tree were asked to go with it: they go now.
+  for (const Ref<SceneObject>& ref : listed) {
+    SceneObject* o = ref.Get();
+    if (Scene* home = o ? o->GetScene() : nullptr) home->DestroyNow(*o);
+  }
 }
 
 void Scene::DestroyNow(Component& component) {

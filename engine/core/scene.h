@@ -94,7 +94,9 @@ class Scene {
   // Brings the liveness of every component below `top` (null: the whole scene) in line with
   // activation, sending Awake, OnEnable and OnDisable.
   void RefreshActivation(SceneObject* top);
-  static void SendTreeDestroyCallbacks(SceneObject& object);
+  // Destruction callbacks to every component of the tree below `top` that has not had them;
+  // `listed` receives every object the walk met.
+  static void SendTreeDestroyCallbacks(SceneObject& top, std::vector<Ref<SceneObject>>& listed);
   void DestroyNow(SceneObject& object);
   void DestroyNow(Component& component);
 

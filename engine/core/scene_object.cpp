@@ -128,6 +128,8 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPose) {
     scene->_roots.push_back(std::move(self));
   }
   if (scene != _scene) SetSceneRecursive(scene);
+  // A new chain above: whatever watches this subtree must look again.
+  _transform->Changed();
   if (keepWorldPose) _transform->SetPositionAndRotation(worldPosition, worldRotation);
   RefreshActivation();
 }

@@ -1,9 +1,12 @@
 #include "engine/core/transform.h"
 
+#include <algorithm>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
 #include "engine/core/scene_object.h"
+#include "engine/core/transform_change_list.h"
 
 namespace airlift {
 
@@ -72,6 +75,7 @@ void Transform::SetPosition(const glm::vec3& world) {
   } else {
     _localPosition = world;
   }
+  Changed();
 }
 
 void Transform::SetRotation(const glm::quat& world) {
@@ -80,6 +84,7 @@ void Transform::SetRotation(const glm::quat& world) {
   } else {
     _localRotation = glm::normalize(world);
   }
+  Changed();
 }
 
 void Transform::SetPositionAndRotation(const glm::vec3& position, const glm::quat& rotation) {
@@ -108,6 +113,29 @@ void Transform::LookAt(const glm::vec3& worldTarget, const glm::vec3& worldUp) {
   if (glm::dot(dir, dir) < 1e-12f) return;
   // quatLookAt builds a rotation whose -z points along dir, matching forward = -z.
   SetRotation(glm::quatLookAt(glm::normalize(dir), worldUp));
+}
+
+void Transform::Watch(TransformChangeList& list, uint32_t key) {
+  for (const Watcher& w : _watchers) {
+    if (w.list == &list && w.key == key) return;
+  }
+  _watchers.push_back({&list, key});
+}
+
+void Transform::Unwatch(TransformChangeList& list, uint32_t key) {
+  std::erase_if(_watchers, [&](const Watcher& w) { return w.list == &list && w.key == key; });
+}
+
+void Transform::Changed() {
+  ++_version;
+  MarkWatchers();
+}
+
+void Transform::MarkWatchers() const {
+  // The whole subtree, each time: it is small next to what its watchers would otherwise check
+  // on every pass, and the walk allocates nothing.
+  for (const Watcher& w : _watchers) w.list->Mark(w.key);
+  for (const auto& child : Owner().Children()) child->GetTransform().MarkWatchers();
 }
 
 }  // namespace airlift

@@ -54,6 +54,7 @@ void Physics::SeePose(RigidBody& b, bool checkNesting) {
   n.seenRotation = t.Rotation();
   n.seenValid = true;
   TakeChain(b.Owner(), n.chain);
+  n.chainSame = true;
   const int depth = static_cast<int>(n.chain.size()) - 1;
   if (depth != n.depth) {
     n.depth = depth;
@@ -146,9 +147,13 @@ void Physics::RebuildBody(RigidBody& b) {
 }
 
 void Physics::CheckBodyChains() {
-  for (RigidBody* b : _world->bodies.Items()) {
+  // Only the bodies whose Transform or one above it reported a change can have a chain that
+  // moved; the others keep the flag their last look left.
+  for (uint32_t slot : _bodyMoves.Changed()) {
+    RigidBody* b = _world->bodies.AtSlot(slot);
+    if (!b) continue;
     BodyNative& n = *b->_native;
-    n.chainSame = n.seenValid && ChainMatches(b->Owner(), n.chain, n.chain.size());
+    n.chainSame = n.chainSame && n.seenValid && ChainMatches(b->Owner(), n.chain, n.chain.size());
   }
 }
 
@@ -188,6 +193,21 @@ void Physics::SortBodiesByDepth() {
   InsertionSort(_bodiesByDepth.begin(), _bodiesByDepth.end(),
                 [&](BodyHandle a, BodyHandle b) { return depthOf(a) < depthOf(b); });
   _depthOrderDirty = false;
+}
+
+void Physics::InsertByDepth(BodyHandle h) {
+  if (_depthOrderDirty) {
+    _bodiesByDepth.push_back(h);
+    return;
+  }
+  // After every body of its depth or less: the sorted order stays sorted without a pass over
+  // all bodies. Its depth is the one it was last seen at; seeing another one sorts again.
+  const int depth = _world->bodies.Get(h)->_native->depth;
+  const auto at = std::partition_point(_bodiesByDepth.begin(), _bodiesByDepth.end(), [&](BodyHandle other) {
+    const RigidBody* b = _world->bodies.Get(other);
+    return (b ? b->_native->depth : 0) <= depth;
+  });
+  _bodiesByDepth.insert(at, h);
 }
 
 void Physics::WritePoses() {

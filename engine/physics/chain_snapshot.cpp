@@ -12,6 +12,7 @@ void TakeChain(const SceneObject& o, std::vector<ChainLink>& chain) {
     const Transform& t = s->GetTransform();
     // Ref wants a mutable target; it is only compared, never written through.
     if (!(link.object == s)) link.object.Reset(const_cast<SceneObject*>(s));
+    link.version = t.Version();
     link.position = t.LocalPosition();
     link.rotation = t.LocalRotation();
     link.scale = t.LocalScale();
@@ -26,6 +27,7 @@ bool ChainMatches(const SceneObject& o, const std::vector<ChainLink>& chain, siz
     const ChainLink& link = chain[i];
     if (!(link.object == s)) return false;
     const Transform& t = s->GetTransform();
+    if (t.Version() == link.version) continue;  // not written since: the values are the recorded ones
     if (t.LocalScale() != link.scale) return false;
     if (i < poseLinks && (t.LocalPosition() != link.position || t.LocalRotation() != link.rotation)) return false;
   }
@@ -40,6 +42,7 @@ bool ChainMatchesUpTo(const SceneObject& o, const std::vector<ChainLink>& chain,
     const ChainLink& link = chain[i];
     if (!(link.object == s)) return false;
     const Transform& t = s->GetTransform();
+    if (t.Version() == link.version) continue;
     if (t.LocalScale() != link.scale || t.LocalPosition() != link.position || t.LocalRotation() != link.rotation) {
       return false;
     }

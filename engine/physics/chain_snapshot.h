@@ -1,7 +1,9 @@
 #pragma once
 
 // Telling cheaply whether anything a pose is built from changed: the objects from a
-// component's object up to its root, with their local poses and scales as last seen.
+// component's object up to its root, with their local poses and scales as last seen and the
+// Transform versions they were read at (a link whose version has not moved is not compared).
+// Asked only for components whose Transform reported a change (Transform::Watch).
 // Internal to the physics library.
 
 #include <cstddef>

@@ -138,10 +138,12 @@ void Physics::SyncCollider(Collider& c) {
   // pose of links below its body, or all of them when it stands on its own), or its body
   // came or went.
   // A solid child whose body's own chain is unchanged only checks the links below the body.
+  // The chain is looked at only when its Transform reported a change since the last sync.
   const bool bodyVouches = solidChild && body->_native->chainSame;
   const bool same = n.chainValid && !n.resolve && c.isTrigger == n.built.trigger && (!body || body->IsLive()) &&
-                    (bodyVouches ? ChainMatchesUpTo(owner, n.chain, n.poseLinks, body->Owner())
-                                 : ChainMatches(owner, n.chain, solidChild ? n.poseLinks : n.chain.size()));
+                    (!_colliderMoves.Listed(n.handle.index) ||
+                     (bodyVouches ? ChainMatchesUpTo(owner, n.chain, n.poseLinks, body->Owner())
+                                  : ChainMatches(owner, n.chain, solidChild ? n.poseLinks : n.chain.size())));
   if (same && n.attached && c.center == n.seenCenter && c.ShapeRotation() == n.seenShapeRotation &&
       owner.layer == n.built.layer && static_cast<int>(c.Shape()) == n.built.shape) {
     // Placed as built: only its size and surface can have changed.

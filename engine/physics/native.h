@@ -62,6 +62,7 @@ struct SurfaceKey {
 // when every link still matches, nothing above changed what the object's pose is built from.
 struct ChainLink {
   Ref<SceneObject> object;
+  uint64_t version = 0;  // of its Transform: equal means the values below are still its own
   glm::vec3 position{0.0f};
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 scale{1.0f};
@@ -71,37 +72,49 @@ using BodyHandle = PhysicsHandle<RigidBody>;
 using ColliderHandle = PhysicsHandle<Collider>;
 using JointHandle = PhysicsHandle<Joint>;
 
+// What every sync reads of an unchanged collider comes first, so that it spans few cache lines.
 struct ColliderNative {
   ColliderHandle handle;
-  // The shape's user pointer is this native, which owns it: contacts read the surface here.
-  std::unique_ptr<btCollisionShape> shape;
-  // Its own collision object when static or a trigger; null when a child of a body's compound.
-  std::unique_ptr<btCollisionObject> object;
   BodyHandle body;            // the body it moves with (compound child or trigger follower)
   int childIndex = -1;        // in the body's compound
   bool inWorld = false;
   bool attached = false;      // placed (in a compound or as its own object) per `built`
   bool resolve = true;        // the body it belongs to must be looked up again
-  ColliderKey built;
-  SurfaceKey surface;
-  // Layer the pair filter and the queries test: the body's for a compound child, else its own.
-  int layer = 0;
-  // What `built` was derived from: the chain (pose links only below the body), the world
-  // scale, and the pose of the collider's object in its body's frame.
-  std::vector<ChainLink> chain;
-  size_t poseLinks = 0;
-  glm::vec3 lossyScale{1.0f};
-  glm::vec3 bodyScale{1.0f};
-  glm::mat4 toBody{1.0f};
-  glm::quat toBodyRotation{1.0f, 0.0f, 0.0f, 0.0f};
   bool chainValid = false;
+  ColliderKey built;
   // Centre and shape rotation a static collider's or trigger's object was placed with.
   glm::vec3 seenCenter{0.0f};
   glm::quat seenShapeRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 lossyScale{1.0f};
+  SurfaceKey surface;
+  // Layer the pair filter and the queries test: the body's for a compound child, else its own.
+  int layer = 0;
+  // The shape's user pointer is this native, which owns it: contacts read the surface here.
+  std::unique_ptr<btCollisionShape> shape;
+  // Its own collision object when static or a trigger; null when a child of a body's compound.
+  std::unique_ptr<btCollisionObject> object;
+  // What `built` was derived from: the chain (pose links only below the body), the world
+  // scale (lossyScale above), and the pose of the collider's object in its body's frame.
+  std::vector<ChainLink> chain;
+  size_t poseLinks = 0;
+  glm::vec3 bodyScale{1.0f};
+  glm::mat4 toBody{1.0f};
+  glm::quat toBodyRotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
+// What every sync reads of an unchanged body comes first, so that it spans few cache lines.
 struct BodyNative {
   BodyHandle handle;
+  // What the body was built with.
+  float builtMass = -1.0f;
+  bool builtKinematic = false;
+  int builtLayer = 0;
+  bool inWorld = false;
+  bool dirty = true;
+  // `chain` is the live one and the seen pose is valid: set when the chain is taken, checked
+  // again whenever the Transform reports a change on the way up, cleared with the chain.
+  bool chainSame = false;
+  bool direct = false;  // the single collider's shape is the body's shape
   std::unique_ptr<btRigidBody> body;
   btCompoundShape compound{true, 4};
   btEmptyShape empty;
@@ -109,22 +122,14 @@ struct BodyNative {
   std::vector<ColliderHandle> children;                // by compound child index
   std::vector<ColliderHandle> members;                 // every collider attached to it, triggers too
   std::vector<JointHandle> joints;                     // joints built on it, either side
-  bool inWorld = false;
-  bool direct = false;  // the single collider's shape is the body's shape
-  bool dirty = true;
   uint32_t generation = 0;  // bumped whenever the centre-of-mass frame may have changed
   int depth = 0;
   bool nested = false;  // another body is above it: a parent's move carries it
-  // What the body was built with.
-  float builtMass = -1.0f;
-  bool builtKinematic = false;
-  int builtLayer = 0;
   // Transform pose last written or seen, to tell moves by code apart.
   glm::vec3 seenPosition{0.0f};
   glm::quat seenRotation{1.0f, 0.0f, 0.0f, 0.0f};
   bool seenValid = false;
   std::vector<ChainLink> chain;  // what the seen pose was read from
-  bool chainSame = false;        // this sync found `chain` unchanged
   // Kinematic glide (MovePosition, MoveRotation) towards a pose over the rest of the fixed step.
   btTransform kinematicTarget = btTransform::getIdentity();
   float kinematicRemaining = 0.0f;  // s

@@ -44,6 +44,10 @@ void Physics::Sync() {
   SyncBodies();
   SyncJoints();
   SortBodiesByDepth();
+  // Every reported change has been looked at; moves from here on (the step's own pose writes
+  // included) are for the next sync.
+  _bodyMoves.Clear();
+  _colliderMoves.Clear();
 }
 
 void Physics::Simulate(float dt) {

@@ -8,6 +8,7 @@
 
 #include "engine/core/ref.h"
 #include "engine/core/scene.h"
+#include "engine/core/transform_change_list.h"
 #include "engine/physics/physics_handle.h"
 #include "engine/physics/physics_settings.h"
 
@@ -42,10 +43,12 @@ struct RaycastHit {
 // static collider or a trigger uses its own object's layer. The pair filter and every
 // query's layerMask follow this one rule.
 //
-// Picking up changes costs a comparison per component when nothing changed: a component is
-// rebuilt only when its fields or the chain of objects above it changed, adding or removing
-// one touches only the colliders and joints it concerns, and a collider moving inside its
-// body is moved in place (the body keeps its contacts and its mass frame).
+// Picking up changes costs a comparison of fields per component when nothing changed (fields
+// are plain members, so they are compared; Transforms report their changes, so only the
+// components below a Transform that was written look at their chains): a component is rebuilt
+// only when its fields or the chain of objects above it changed, adding or removing one
+// touches only the colliders and joints it concerns, and a collider moving inside its body is
+// moved in place (the body keeps its contacts and its mass frame).
 class Physics final : public SceneService {
  public:
   static constexpr uint32_t kAllLayers = 0xffffffffu;
@@ -119,6 +122,8 @@ class Physics final : public SceneService {
   void SeePose(RigidBody& body, bool checkNesting);
   void WritePoses();
   void SortBodiesByDepth();
+  // Adds a body to the depth order where a stable sort would put it.
+  void InsertByDepth(PhysicsHandle<RigidBody> body);
   // joint_builder.cpp
   void SyncJoints();
   void RebuildJoint(Joint& joint);
@@ -138,6 +143,10 @@ class Physics final : public SceneService {
   std::vector<Collider*> _childScratch;                  // within RebuildBody only
   std::vector<const ColliderNative*> _massScratch;       // within RebuildBody only
   std::vector<Ref<Joint>> _brokenJoints;  // broken in this fixed step, not yet reported
+  // Slots (handle indices) of the bodies and colliders whose Transform or one above it changed
+  // since the last sync.
+  TransformChangeList _bodyMoves;
+  TransformChangeList _colliderMoves;
   uint64_t _nextId = 1;
   int64_t _stepCount = 0;
   bool _simulatedThisFixedStep = false;

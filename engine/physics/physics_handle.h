@@ -59,6 +59,9 @@ class HandleTable {
     return s.generation == h.generation ? s.item : nullptr;
   }
 
+  // The live entry in slot `index`, whatever its generation; null when the slot is free.
+  T* AtSlot(uint32_t index) const { return index < _slots.size() ? _slots[index].item : nullptr; }
+
   // Live entries, first added first.
   const std::vector<T*>& Items() const { return _order; }
   bool Empty() const { return _order.empty(); }

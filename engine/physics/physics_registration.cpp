@@ -26,6 +26,7 @@ void MarkForResolve(const SceneObject& o, const Physics& physics) {
       if (PhysicsAccess::WorldOf(*collider) == &physics) PhysicsAccess::Native(*collider).resolve = true;
     } else if (auto* body = dynamic_cast<RigidBody*>(c.get())) {
       PhysicsAccess::Native(*body).chain.clear();
+      PhysicsAccess::Native(*body).chainSame = false;
     }
   }
   for (const auto& child : o.Children()) MarkForResolve(*child, physics);
@@ -48,8 +49,9 @@ void Physics::Register(RigidBody& body) {
   n.dirty = true;
   n.seenValid = false;
   n.chain.clear();
-  _bodiesByDepth.push_back(n.handle);
-  _depthOrderDirty = true;
+  n.chainSame = false;
+  body.GetTransform().Watch(_bodyMoves, n.handle.index);
+  InsertByDepth(n.handle);
   // Colliders at or below it may now belong to it.
   MarkForResolve(body.Owner(), *this);
 }
@@ -86,6 +88,8 @@ void Physics::Unregister(RigidBody& body) {
   n.dirty = true;
   n.builtMass = -1.0f;
   n.chain.clear();
+  n.chainSame = false;
+  body.GetTransform().Unwatch(_bodyMoves, n.handle.index);
   std::erase(_bodiesByDepth, n.handle);
   _world->bodies.Remove(n.handle);
   n.handle = {};
@@ -98,6 +102,7 @@ void Physics::Register(Collider& collider) {
   collider._id = _nextId++;
   ColliderNative& n = *collider._native;
   n.handle = _world->colliders.Add(collider);
+  collider.GetTransform().Watch(_colliderMoves, n.handle.index);
   n.attached = false;
   n.resolve = true;
   n.chainValid = false;
@@ -111,6 +116,7 @@ void Physics::Unregister(Collider& collider) {
   n.built = ColliderKey{};
   n.chain.clear();
   n.chainValid = false;
+  collider.GetTransform().Unwatch(_colliderMoves, n.handle.index);
   _world->colliders.Remove(n.handle);
   n.handle = {};
   collider._physics = nullptr;

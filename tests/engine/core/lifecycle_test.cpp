@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -279,6 +280,78 @@ INSTANTIATE_TEST_SUITE_P(Cases, WakeWalk, ::testing::Combine(::testing::ValuesIn
                            return std::string(std::get<0>(info.param).name) +
                                   (std::get<1>(info.param) ? "_OnActivation" : "_OnRun");
                          });
+
+// Counts its destruction callbacks and runs an action in one of them, as a component that
+// rearranges the scene as it goes.
+class Mourner : public Behaviour {
+ public:
+  std::function<void()> onDisable, onDestroy;
+  int* disables = nullptr;
+  int* destroys = nullptr;
+  void OnDisable() override {
+    ++*disables;
+    if (auto f = std::exchange(onDisable, nullptr)) f();
+  }
+  void OnDestroy() override {
+    ++*destroys;
+    if (auto f = std::exchange(onDestroy, nullptr)) f();
+  }
+};
+
+struct DestroyCase {
+  const char* name;
+  const char* who;     // whose callback acts
+  bool inOnDisable;    // else in OnDestroy
+  const char* moved;   // the object it moves
+  const char* to;      // below this object
+};
+
+std::ostream& operator<<(std::ostream& out, const DestroyCase& c) { return out << c.name; }
+
+// P (A, B, C) is destroyed; Q stands apart. Every object that was in P's tree, or moved into it,
+// hears OnDisable and OnDestroy once and is deleted, wherever the callbacks put it.
+const DestroyCase kDestroyCases[] = {
+    {"OnDestroyMovesAnEarlierSiblingOut", "B", false, "A", "Q"},
+    {"OnDisableMovesAnEarlierSiblingOut", "B", true, "A", "Q"},
+    {"OnDestroyMovesALaterSiblingOut", "A", false, "C", "Q"},
+    {"OnDestroyMovesItselfOut", "A", false, "A", "Q"},
+    {"LastChildMovesTheFirstOut", "C", false, "A", "Q"},
+    {"OnDestroyMovesAnOutsideObjectIn", "A", false, "Q", "C"},
+};
+
+class DestroyWalk : public ::testing::TestWithParam<DestroyCase> {};
+
+TEST_P(DestroyWalk, EveryObjectOfTheTreeHearsItsCallbacksOnceAndIsDeleted) {
+  const DestroyCase& c = GetParam();
+  std::map<std::string, int> disables, destroys;  // outlive the engine, which ends Q
+  Engine engine;
+  Scene& scene = engine.Scenes().CreateScene("s");
+  SceneObject& p = scene.CreateObject("P");
+  std::map<std::string, Ref<SceneObject>> objects{{"P", &p}, {"Q", &scene.CreateObject("Q")}};
+  for (const char* name : {"A", "B", "C"}) objects[name] = &p.CreateChild(name);
+  std::map<std::string, Ref<Mourner>> mourners;
+  for (auto& [name, object] : objects) {
+    Mourner& m = object->AddComponent<Mourner>();
+    m.disables = &disables[name];
+    m.destroys = &destroys[name];
+    mourners[name] = &m;
+  }
+  auto act = [&] { objects.at(c.moved)->SetParent(objects.at(c.to).Get()); };
+  (c.inOnDisable ? mourners.at(c.who)->onDisable : mourners.at(c.who)->onDestroy) = act;
+
+  scene.Destroy(p);
+  scene.ApplyDestructions();
+  const bool qJoins = std::string(c.moved) == "Q";
+  for (const char* name : {"P", "A", "B", "C", "Q"}) {
+    const bool dies = std::string(name) != "Q" || qJoins;
+    EXPECT_EQ(disables[name], dies ? 1 : 0) << name;
+    EXPECT_EQ(destroys[name], dies ? 1 : 0) << name;
+    EXPECT_EQ(static_cast<bool>(objects.at(name)), !dies) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DestroyWalk, ::testing::ValuesIn(kDestroyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace airlift

@@ -1,8 +1,14 @@
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
+#include "engine/core/transform_change_list.h"
 
 namespace airlift {
 namespace {
@@ -61,6 +67,72 @@ TEST(Transform, WorldAndLocalValuesThroughParents) {
 
   child.GetTransform().LookAt({5, 5, 0});
   ExpectNear(child.GetTransform().Forward(), {0, 0, -1});
+}
+
+// Root (Mid (Leaf)), Other: a watcher on each; a change reaches the watchers of the Transform
+// written and of everything below it, and nobody else.
+TEST(Transform, ChangesReachTheWatchersAtAndBelowTheWrittenTransform) {
+  struct Case {
+    const char* name;
+    std::function<void(Scene&)> change;
+    std::vector<uint32_t> marked;  // keys: Root 0, Mid 1, Leaf 2, Other 3
+    bool midVersionMoves;
+  };
+  auto t = [](Scene& s, const char* path) -> Transform& { return s.Find(path)->GetTransform(); };
+  const std::vector<Case> cases = {
+      {"local position of the root", [&](Scene& s) { t(s, "Root").SetLocalPosition({1, 0, 0}); }, {0, 1, 2}, false},
+      {"world rotation of the middle", [&](Scene& s) { t(s, "Root/Mid").SetRotation(QuatFromEuler({0, 30, 0})); }, {1, 2}, true},
+      {"scale of the leaf", [&](Scene& s) { t(s, "Root/Mid/Leaf").SetLocalScale({2, 2, 2}); }, {2}, false},
+      {"euler angles of the other", [&](Scene& s) { t(s, "Other").SetLocalEulerAngles({0, 0, 10}); }, {3}, false},
+      {"the same value again", [&](Scene& s) { t(s, "Root/Mid").SetLocalPosition(t(s, "Root/Mid").LocalPosition()); }, {1, 2}, true},
+      {"middle moved under the other, keeping its local pose",
+       [&](Scene& s) { s.Find("Root/Mid")->SetParent(s.Find("Other"), false); }, {1, 2}, true},
+      {"pose read, nothing written", [&](Scene& s) { (void)t(s, "Root/Mid/Leaf").Position(); }, {}, false},
+  };
+  for (const Case& c : cases) {
+    Engine engine;
+    Scene& scene = engine.Scenes().CreateScene("s");
+    SceneObject& root = scene.CreateObject("Root");
+    SceneObject& mid = root.CreateChild("Mid");
+    SceneObject& leaf = mid.CreateChild("Leaf");
+    SceneObject& other = scene.CreateObject("Other");
+    TransformChangeList list;
+    uint32_t key = 0;
+    for (SceneObject* o : {&root, &mid, &leaf, &other}) o->GetTransform().Watch(list, key++);
+    const uint64_t before = mid.GetTransform().Version();
+    c.change(scene);
+    std::vector<uint32_t> marked = list.Changed();
+    std::sort(marked.begin(), marked.end());
+    EXPECT_EQ(marked, c.marked) << c.name;
+    EXPECT_EQ(mid.GetTransform().Version() != before, c.midVersionMoves) << c.name;
+    key = 0;
+    for (SceneObject* o : {&root, &mid, &leaf, &other}) o->GetTransform().Unwatch(list, key++);
+  }
+}
+
+TEST(Transform, AChangeListListsEachKeyOnceUntilClearedAndUnwatchedKeysStayQuiet) {
+  Engine engine;
+  Scene& scene = engine.Scenes().CreateScene("s");
+  Transform& a = scene.CreateObject("a").GetTransform();
+  Transform& b = scene.CreateObject("b").GetTransform();
+  TransformChangeList list;
+  a.Watch(list, 7);
+  a.Watch(list, 7);
+  b.Watch(list, 2);
+  a.SetLocalPosition({1, 0, 0});
+  a.SetLocalPosition({2, 0, 0});
+  b.SetLocalScale({3, 3, 3});
+  a.SetLocalRotation(QuatFromEuler({10, 0, 0}));
+  EXPECT_EQ(list.Changed(), (std::vector<uint32_t>{7, 2}));
+  EXPECT_TRUE(list.Listed(7));
+  list.Clear();
+  EXPECT_TRUE(list.Changed().empty());
+  EXPECT_FALSE(list.Listed(7));
+  b.Unwatch(list, 2);
+  b.SetLocalPosition({0, 1, 0});
+  a.SetLocalPosition({0, 0, 1});
+  EXPECT_EQ(list.Changed(), (std::vector<uint32_t>{7}));
+  a.Unwatch(list, 7);
 }
 
 }  // namespace

@@ -153,6 +153,15 @@ TEST(PhysicsSync, ChangesBetweenSubstepsReachTheNextSubstep) {
       {"static collider resized",
        [](PhysicsScene& s) { s.scene->Find("stand/wall")->GetComponent<BoxCollider>()->size = {1, 2, 3}; },
        [](PhysicsScene& s) { return Finds(s, {0, 1, 1.7f}, "wall"); }},
+      {"parent of a static collider scaled",
+       [](PhysicsScene& s) { s.scene->Find("stand")->GetTransform().SetLocalScale({1, 1, 2}); },
+       [](PhysicsScene& s) { return Finds(s, {0, 1, 6}, "wall") && !Finds(s, {0, 1, 3}, "wall"); }},
+      {"parent of a body moved",
+       [](PhysicsScene& s) { s.scene->Find("carrier")->GetTransform().SetPosition({8, 0, 4}); },
+       [](PhysicsScene& s) { return Finds(s, {8, 3, 4}, "rider") && !Finds(s, {8, 3, 0}, "rider"); }},
+      {"body moved under another parent, keeping its local pose",
+       [](PhysicsScene& s) { s.scene->Find("carrier/rider")->SetParent(s.scene->Find("stand"), false); },
+       [](PhysicsScene& s) { return Finds(s, {0, 3, 0}, "rider") && !Finds(s, {8, 3, 0}, "rider"); }},
       {"parent of a static collider moved",
        [](PhysicsScene& s) { s.scene->Find("stand")->GetTransform().SetPosition({0, 0, 2}); },
        [](PhysicsScene& s) { return Finds(s, {0, 1, 5}, "wall") && !Finds(s, {0, 1, 3}, "wall"); }},
@@ -198,6 +207,10 @@ TEST(PhysicsSync, ChangesBetweenSubstepsReachTheNextSubstep) {
     arm.AddComponent<BoxCollider>().size = glm::vec3(0.2f);
     SceneObject& other = s.Object("other", {-8, 8, 0});
     other.AddComponent<RigidBody>().useGravity = false;
+    SceneObject& rider = s.Object("carrier", {8, 0, 0}).CreateChild("rider");
+    rider.GetTransform().SetLocalPosition({0, 3, 0});
+    rider.AddComponent<BoxCollider>().size = glm::vec3(0.2f);
+    rider.AddComponent<RigidBody>().isKinematic = true;  // never written by the step: only its chain moves it
     const float h = s.Dt() / 8;
     for (int i = 0; i < 4; ++i) s.World().Simulate(h);
     EXPECT_FALSE(c.seen(s)) << c.name << ": seen before the change";
