@@ -118,10 +118,15 @@ void InputSystem::Update() {
 void InputSystem::Throw() {
   if (!_ropeHandler || !_gameController) return;
   const airlift::Ref<Bot> bot(_ropeHandler->ReturnCurrentBot());
-  _ropeHandler->ChangeRopeLength(_ropeLength, true);
+  _ropeHandler->PayOutRope(_ropeLength);
   if (_drawer) _drawer->DisableAllParts();
   const glm::vec3 force = CalculateShootForce();
-  _ropeHandler->AddForceToRope(force, airlift::ForceMode::Force);
+  // Each particle gets the velocity the handle will get from the force in one physics step, so
+  // that the rope flies with its handle whatever it weighs (the same force would send light
+  // particles far ahead of the handle and heavy ones nowhere).
+  const float handleMass = _handleRigidbody && _handleRigidbody->mass > 0.0f ? _handleRigidbody->mass : 1.0f;
+  const float step = GetEngine()->GetTime().FixedDeltaTime();
+  _ropeHandler->AddForceToRope(force * (step / handleMass), airlift::ForceMode::VelocityChange);
   // The handle is still held until Shoot: no second throw may start meanwhile.
   _canShoot = false;
   airlift::Ref<InputSystem> self(this);

@@ -1,6 +1,7 @@
 #include "game/rope/rope_handler.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/assets/object_template.h"
 #include "engine/core/engine.h"
@@ -256,6 +257,61 @@ void RopeHandler::ChangeRopeLength(float length, bool fixedSize) {
   _ropeCursor->ChangeLength(newLength);
 }
 
+void RopeHandler::PayOutRope(float length) {
+  StopPayOut();
+  if (_rope) _payOutRoutine = StartRoutine(PayOut(_rope, length));
+}
+
+void RopeHandler::StopPayOut() {
+  if (_payOutRoutine) StopRoutine(_payOutRoutine);
+  _payOutRoutine = {};
+}
+
+void RopeHandler::SpreadNewParticles(airlift::RopeActor& rope, int added) {
+  if (added <= 0 || rope.ElementCount() <= added) return;
+  airlift::ParticleSolver* solver = rope.Solver();
+  if (!solver) return;
+  const glm::vec3 first = rope.ParticlePosition(rope.Element(0).first);
+  const glm::vec3 next = rope.ParticlePosition(rope.Element(added).second);
+  const float rest = rope.Element(0).restLength;
+  glm::vec3 axis = next - first;
+  const float distance = glm::length(axis);
+  axis = distance > 1e-6f ? axis / distance : glm::vec3(0.0f, -1.0f, 0.0f);
+  // The rope's elements push apart when squeezed, so the new particles are laid in a zigzag
+  // deep into the screen with every element at its rest length: the rope comes out of its
+  // start without bursting and without a kink the camera can see.
+  glm::vec3 across = solver->DirectionToSolver(glm::vec3(0.0f, 0.0f, 1.0f));
+  across -= axis * glm::dot(across, axis);
+  if (glm::length(across) < 1e-3f) across = glm::vec3(1.0f, 0.0f, 0.0f);
+  across = glm::normalize(across);
+  const float step = distance / static_cast<float>(added + 1);
+  const float depth = step < rest ? std::sqrt(rest * rest - step * step) : 0.0f;
+  for (int k = 0; k < added; ++k) {
+    const float along = step * static_cast<float>(k + 1);
+    const float aside = (k % 2 == 0) ? depth : 0.0f;
+    rope.MoveParticle(rope.Element(k).second, first + axis * along + across * aside);
+  }
+}
+
+airlift::Routine RopeHandler::PayOut(airlift::Ref<airlift::RopeActor> rope, float length) {
+  const airlift::Ref<airlift::RopeCursor> cursor(rope ? rope->Owner().GetComponent<airlift::RopeCursor>() : nullptr);
+  while (rope && cursor && _handle && rope->RestLength() < length) {
+    // As much rope as reaches the handle in a straight line, and a little more: the rope is
+    // let out as the handle pulls it, like a line off a coil.
+    const airlift::ParticleAttachment* start = RopeUtils::GetAttachmentById(0, *rope);
+    if (!start || !start->target) break;
+    const float path = glm::distance(start->target->Position(), _handle->GetTransform().Position());
+    const float wanted = std::min(length, path + PayOutSlack);
+    if (wanted > rope->RestLength()) {
+      const int before = rope->ParticleCount();
+      cursor->ChangeLength(wanted);
+      SpreadNewParticles(*rope, rope->ParticleCount() - before);
+    }
+    co_await airlift::NextFrame{};
+  }
+  _payOutRoutine = {};
+}
+
 airlift::Routine RopeHandler::SmoothNormalizeRopeLength(airlift::Ref<airlift::RopeActor> rope) {
   if (!rope) co_return;
   airlift::ParticleAttachment* a0 = RopeUtils::GetAttachmentById(0, *rope);
@@ -330,6 +386,7 @@ void RopeHandler::OnAttachObject(Signals::OnAttachObject signal) {
 }
 
 void RopeHandler::OnFinishGame(Signals::OnFinishGame signal) {
+  StopPayOut();
   if (!_gameController || _gameController->CreateRopeFromHeli()) return;
   if (!signal.heli) return;
   airlift::Transform* anchor = HeliAnchor();
@@ -341,6 +398,7 @@ void RopeHandler::OnFinishGame(Signals::OnFinishGame signal) {
 
 void RopeHandler::Attach() {
   HapticHandler::SmallHaptic(GetEngine());
+  StopPayOut();
   _canAttachRope = false;
   if (_rope && _gameController) {
     _gameController->RemoveRopeScript(*_rope);
@@ -441,6 +499,7 @@ void RopeHandler::StopAttachToHookRoutine(Hook* hook) {
 
 airlift::Routine RopeHandler::RevertHandleToBot(bool attachedSomeone, bool /*attachedHook*/) {
   if (attachedSomeone) co_return;
+  StopPayOut();
   // A rate of zero or less would never bring the handle back: the throw would be lost.
   const float rate = _ropeReturnSpeed > 0.0f ? _ropeReturnSpeed : 100.0f;
   while (_rope && _rope->RestLength() > ReturnedRopeLength) {

@@ -54,6 +54,7 @@ class RopeHandler final : public airlift::Behaviour, public Template::Scripts::D
   static constexpr float ReturnedRopeLength = 1.0f;   // m after the handle is reeled back
   static constexpr float HeliDrop = 1.5f;             // m below the helicopter's anchor
   static constexpr float TearSearchDistance = 100.0f; // m
+  static constexpr float PayOutSlack = 1.0f;          // m of rope beyond the handle's distance
   static constexpr const char* HeliAnchorName = "RopeAnchor";
 
   // The handle: rigid body, collider, Handle and, as its first child, the hand-reach sphere.
@@ -66,6 +67,10 @@ class RopeHandler final : public airlift::Behaviour, public Template::Scripts::D
   // With `fixedSize` the rope becomes `length` m; otherwise `length` is a rate in percent of
   // the rest length per second for this frame (negative shortens).
   void ChangeRopeLength(float length, bool fixedSize);
+  // Lets the rope out up to `length` m as the thrown handle flies away from its start: never
+  // much longer than the distance to the handle, so that no coil of rope piles up at the
+  // start. Ends at `length`, or when the rope is fastened, reeled in or the level ends.
+  void PayOutRope(float length);
   void ShowCurrentRope(bool value);
   void MakeHandleKinematic(bool value);
   void AddForceToRope(const glm::vec3& force, airlift::ForceMode mode);
@@ -104,6 +109,11 @@ class RopeHandler final : public airlift::Behaviour, public Template::Scripts::D
   void TurnOnIK();
   airlift::Routine SmoothNormalizeRopeLength(airlift::Ref<airlift::RopeActor> rope);
   airlift::Routine CenterHandle(glm::vec3 targetPosition);
+  airlift::Routine PayOut(airlift::Ref<airlift::RopeActor> rope, float length);
+  void StopPayOut();
+  // Lays the `added` particles the cursor just put at the rope's start evenly between the first
+  // particle and the next old one, instead of on one spot from which they would burst apart.
+  static void SpreadNewParticles(airlift::RopeActor& rope, int added);
   void Attach();
   // The bot's rope colliders (on it and on its bones) in phase 1.
   void MakeUntouchable(airlift::SceneObject& bot);
@@ -123,6 +133,7 @@ class RopeHandler final : public airlift::Behaviour, public Template::Scripts::D
   float _massPerPoint = 0.1f;
   float _ropeReturnSpeed = 0.0f;
   airlift::RoutineHandle _attachToHookRoutine;
+  airlift::RoutineHandle _payOutRoutine;
   airlift::Ref<airlift::RopeCursor> _ropeCursor;
   airlift::Ref<Hook> _attachedHook;
   bool _canAttachRope = false;
