@@ -121,12 +121,6 @@ void InputSystem::Throw() {
   _ropeHandler->PayOutRope(_ropeLength);
   if (_drawer) _drawer->DisableAllParts();
   const glm::vec3 force = CalculateShootForce();
-  // Each particle gets the velocity the handle will get from the force in one physics step, so
-  // that the rope flies with its handle whatever it weighs (the same force would send light
-  // particles far ahead of the handle and heavy ones nowhere).
-  const float handleMass = _handleRigidbody && _handleRigidbody->mass > 0.0f ? _handleRigidbody->mass : 1.0f;
-  const float step = GetEngine()->GetTime().FixedDeltaTime();
-  _ropeHandler->AddForceToRope(force * (step / handleMass), airlift::ForceMode::VelocityChange);
   // The handle is still held until Shoot: no second throw may start meanwhile.
   _canShoot = false;
   airlift::Ref<InputSystem> self(this);
@@ -165,7 +159,18 @@ void InputSystem::Shoot(const glm::vec3& force) {
     // A flying handle belongs to no hand: the arm's reach would otherwise carry it along.
     if (airlift::SceneObject* handle = _ropeHandler->ReturnHandle()) handle->SetParent(nullptr, true);
   }
-  if (_handleRigidbody) _handleRigidbody->AddForce(force, airlift::ForceMode::Force);
+  if (_handleRigidbody) {
+    _handleRigidbody->AddForce(force, airlift::ForceMode::Force);
+    // Each particle gets the velocity the force gives the handle in its physics step, in the
+    // same step, so that the rope flies with its handle whatever it weighs (the same force
+    // would send light particles far ahead and heavy ones nowhere, and an earlier push would
+    // have the rope slowed by its pinned start before the handle even moves).
+    const float mass = _handleRigidbody->mass > 0.0f ? _handleRigidbody->mass : 1.0f;
+    if (_ropeHandler) {
+      _ropeHandler->AddForceToRope(force * (GetEngine()->GetTime().FixedDeltaTime() / mass),
+                                   airlift::ForceMode::VelocityChange);
+    }
+  }
   _canShoot = false;
 }
 

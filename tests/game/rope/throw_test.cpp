@@ -80,33 +80,43 @@ TEST(Throw, HandleFliesAlongTheDragWithASpeedThatGrowsUpToTheLongestDrag) {
     const glm::vec3 moved = level.HandleObject()->GetTransform().Position() - start;
     EXPECT_GT(glm::dot(glm::normalize(glm::vec2(moved)), direction), 0.95f) << c.drag;
   }
-  // Proportional to the drag up to MaxInputLength, and no faster beyond it.
-  EXPECT_NEAR(cases[1].speed / cases[0].speed, 2.0f, 0.25f);
-  EXPECT_NEAR(cases[2].speed / cases[1].speed, 2.0f, 0.25f);
-  EXPECT_NEAR(cases[3].speed / cases[2].speed, 1.0f, 0.05f);
+  // Faster with a longer drag, about twice as fast for twice the drag once the throw is fast
+  // enough for the rope's pull to matter little, and no faster beyond MaxInputLength.
+  EXPECT_GT(cases[1].speed, cases[0].speed * 1.8f);
+  EXPECT_NEAR(cases[2].speed / cases[1].speed, 2.0f, 0.3f);
+  EXPECT_NEAR(cases[3].speed / cases[2].speed, 1.0f, 1e-4f);
   RecordProperty("fastest_throw_speed", std::to_string(cases[2].speed));
   printf("horizontal throw speeds (m/s) at 80/160/320/960 px: %.2f %.2f %.2f %.2f\n", cases[0].speed, cases[1].speed,
          cases[2].speed, cases[3].speed);
 }
 
 TEST(Throw, AThrowInFlightCannotBeAimedOrThrownAgain) {
-  RopeLevel level(rope_test::HeliLevel);
-  ASSERT_TRUE(level.WaitForFirstRope());
-  level.Play();
-  level.Throw({200.0f, 250.0f});
-  level.Step(3);
-  ASSERT_FALSE(level.Input().CanShoot());
-  const glm::vec2 at = level.HandleOnScreen();
-  level.Harness().Press(at);
-  level.Harness().Drag(at + glm::vec2(-300.0f, 0.0f), 4);
-  EXPECT_EQ(level.Drawer().LitParts(), 0);
-  const glm::vec3 before = HandleVelocity(level);
-  level.Harness().Release();
-  level.Step(2);
-  const glm::vec3 after = HandleVelocity(level);
-  // No second push: a throw of that drag would have added about 12 m/s along -x.
-  EXPECT_GT(after.x - before.x, -1.0f);
-  EXPECT_FALSE(level.Input().CanShoot());
+  // Two runs of the same throw; in the second the player drags and releases again mid-flight.
+  // Runs are deterministic, so the flights must match.
+  std::vector<glm::vec3> flights[2];
+  for (int run = 0; run < 2; ++run) {
+    RopeLevel level(rope_test::HeliLevel);
+    ASSERT_TRUE(level.WaitForFirstRope());
+    level.Play();
+    level.Throw({200.0f, 250.0f});
+    level.Step(3);
+    ASSERT_FALSE(level.Input().CanShoot());
+    if (run == 1) {
+      const glm::vec2 at = level.HandleOnScreen();
+      level.Harness().Press(at);
+      level.Harness().Drag(at + glm::vec2(-300.0f, 0.0f), 4);
+      EXPECT_EQ(level.Drawer().LitParts(), 0);
+      level.Harness().Release();
+    } else {
+      level.Step(6);
+    }
+    for (int i = 0; i < 10; ++i) {
+      level.Step();
+      flights[run].push_back(level.HandleObject()->GetTransform().Position());
+    }
+    EXPECT_FALSE(level.Input().CanShoot());
+  }
+  for (size_t i = 0; i < flights[0].size(); ++i) EXPECT_LT(glm::distance(flights[0][i], flights[1][i]), 1e-4f) << i;
 }
 
 TEST(Throw, AMissIsReeledBackSmoothlyAfterTheWaitAndCanBeThrownAgain) {
@@ -114,8 +124,8 @@ TEST(Throw, AMissIsReeledBackSmoothlyAfterTheWaitAndCanBeThrownAgain) {
   ASSERT_TRUE(level.WaitForFirstRope());
   level.Play();
   const GameConfig& config = level.Controller().ReturnConfig();
-  // Up and to the right, over the empty sky: nothing to fasten.
-  level.Throw({120.0f, 300.0f});
+  // Up and to the left, over the empty sky: nothing to fasten, no hook to catch it.
+  level.Throw({-120.0f, 300.0f});
   airlift::RopeActor* rope = level.Handler().CurrentRope();
   // Until the wait is over the rope is only let out.
   const int waitFrames = static_cast<int>(config.TimeToWaitBeforeRevertHandle * 60.0f) - 2;
