@@ -1,5 +1,7 @@
 #include "game/rope/handle.h"
 
+#include <glm/glm.hpp>
+
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
@@ -50,6 +52,14 @@ void Handle::OnCollisionEnter(const airlift::Collision& collision) {
 void Handle::OnTriggerEnter(airlift::Collider& other) {
   Hook* hook = other.Owner().GetComponent<Hook>();
   if (!hook || hook->_wasAttached || !_ropeHandler) return;
+  // The hand-reach sphere on the handle's first child is part of the handle's body and meets
+  // triggers metres away: only the ball itself entering the hook counts.
+  const airlift::Collider* ball = Owner().GetComponent<airlift::Collider>();
+  if (!ball) return;
+  glm::vec3 ballLow, ballHigh, hookLow, hookHigh;
+  ball->WorldBounds(ballLow, ballHigh);
+  other.WorldBounds(hookLow, hookHigh);
+  if (glm::any(glm::lessThan(ballHigh, hookLow)) || glm::any(glm::lessThan(hookHigh, ballLow))) return;
   // Only a thrown handle is caught; one held in a hand that passes a hook stays there.
   if (auto* input = _ropeHandler->Owner().GetComponent<InputSystem>(); input && input->CanShoot()) return;
   _ropeHandler->StartAttachToHook(*hook);

@@ -197,6 +197,7 @@ airlift::Routine RopeHandler::CreateFirstRopeFromBot() {
   if (_ropeCursor) _ropeCursor->ChangeLength(FirstRopeLength);
   MakeUntouchable(bot->Owner());
   if (_gameController) _gameController->AddBotToList(*bot);
+  bot->SetIsAttached(true);
   _currentBot = bot;
   if (auto* body = HandleBody()) body->isKinematic = true;
   TurnOnIK();
@@ -383,6 +384,9 @@ void RopeHandler::OnAttachObject(Signals::OnAttachObject signal) {
   StartRoutine(AttachToBot(airlift::Ref<airlift::SceneObject>(&bot->Owner())));
   Attach();
   _gameController->MarkObjAsAttached(*object);
+  // The controller marks what implements its IAttachable; an Attachable that does not is
+  // marked here, so that its contacts stop at once.
+  object->SetIsAttached(true);
 }
 
 void RopeHandler::OnFinishGame(Signals::OnFinishGame signal) {
@@ -433,6 +437,7 @@ airlift::Routine RopeHandler::AttachToBot(airlift::Ref<airlift::SceneObject> obj
   StartRoutine(SmoothNormalizeRopeLength(_rope));
   ConnectRopeToObject(*attach);
   if (_gameController) _gameController->AddBotToList(*bot);
+  bot->SetIsAttached(true);
   MakeUntouchable(bot->Owner());
   if (_gameController && _gameController->CheckIfAttachedAllBots()) co_return;
 

@@ -56,6 +56,11 @@ glm::vec2 RopeLevel::HandleOnScreen() {
   return glm::vec2(camera->WorldToScreenPoint(HandleObject()->GetTransform().Position()));
 }
 
+glm::vec2 RopeLevel::AimAt(const glm::vec3& world, float length) {
+  const airlift::Camera* camera = airlift::Camera::Main(_harness.ActiveScene());
+  return glm::normalize(glm::vec2(camera->WorldToScreenPoint(world)) - HandleOnScreen()) * length;
+}
+
 void RopeLevel::Throw(glm::vec2 drag, int frames) {
   const glm::vec2 from = HandleOnScreen();
   _harness.Press(from);

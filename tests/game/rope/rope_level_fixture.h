@@ -52,11 +52,16 @@ class RopeLevel {
   void Throw(glm::vec2 drag, int frames = 8);
   void Step(int frames = 1) { _harness.Step(frames); }
 
+  // The drag (px) from the handle straight at `world`, `length` pixels long.
+  glm::vec2 AimAt(const glm::vec3& world, float length);
+
   // World position of every particle of `rope`, start to end (a rope that never tore).
   static std::vector<glm::vec3> Particles(const airlift::RopeActor& rope);
 
  private:
   airlift::testing::SceneHarness _harness;
 };
+
+inline glm::vec2 AimAt(RopeLevel& level, const glm::vec3& world, float length) { return level.AimAt(world, length); }
 
 }  // namespace rope_test

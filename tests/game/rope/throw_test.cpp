@@ -124,8 +124,8 @@ TEST(Throw, AMissIsReeledBackSmoothlyAfterTheWaitAndCanBeThrownAgain) {
   ASSERT_TRUE(level.WaitForFirstRope());
   level.Play();
   const GameConfig& config = level.Controller().ReturnConfig();
-  // Up and to the left, over the empty sky: nothing to fasten, no hook to catch it.
-  level.Throw({-120.0f, 300.0f});
+  // Straight down between the houses: nothing to fasten, no hook to catch it.
+  level.Throw({0.0f, -120.0f});
   airlift::RopeActor* rope = level.Handler().CurrentRope();
   // Until the wait is over the rope is only let out.
   const int waitFrames = static_cast<int>(config.TimeToWaitBeforeRevertHandle * 60.0f) - 2;
