@@ -330,11 +330,28 @@ airlift::Routine RopeHandler::SmoothNormalizeRopeLength(airlift::Ref<airlift::Ro
 
 void RopeHandler::ConnectRopeToObject(airlift::Transform& obj) {
   if (!_rope || _rope->ElementCount() == 0) return;
+  airlift::ParticleSolver* solver = _rope->Solver();
+  if (!solver) return;
   const airlift::ParticleElement last = _rope->Element(_rope->ElementCount() - 1);
-  if (airlift::ParticleSolver* solver = _rope->Solver()) {
-    _rope->MoveParticle(last.second, solver->ToSolver(obj.Position()));
+  // The end is pinned to a point below `obj` that starts where the end is and glides onto
+  // `obj`, so that the rope's end does not jump the metre or so from where it touched.
+  airlift::SceneObject& pin = obj.Owner().CreateChild(RopeEndName);
+  pin.GetTransform().SetPosition(solver->ToWorld(_rope->ParticlePosition(last.second)));
+  StartRoutine(GlideToParent(airlift::Ref<airlift::Transform>(&pin.GetTransform()), HandleCentreTime));
+  SetNewAttachmentTargetById(1, &pin.GetTransform(), true);
+}
+
+airlift::Routine RopeHandler::GlideToParent(airlift::Ref<airlift::Transform> point, float seconds) {
+  if (!point) co_return;
+  const glm::vec3 from = point->LocalPosition();
+  float t = 0.0f;
+  while (point && t < 1.0f) {
+    co_await airlift::NextFrame{};
+    if (!point) co_return;
+    t = seconds > 0.0f ? std::min(1.0f, t + GetEngine()->GetTime().DeltaTime() / seconds) : 1.0f;
+    const float s = t * t * (3.0f - 2.0f * t);
+    point->SetLocalPosition(from * (1.0f - s));
   }
-  SetNewAttachmentTargetById(1, &obj, true);
 }
 
 void RopeHandler::SetNewAttachmentTargetById(int id, airlift::Transform* target, bool isStatic) {

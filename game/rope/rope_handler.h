@@ -56,6 +56,7 @@ class RopeHandler final : public airlift::Behaviour, public Template::Scripts::D
   static constexpr float TearSearchDistance = 100.0f; // m
   static constexpr float PayOutSlack = 1.0f;          // m of rope beyond the handle's distance
   static constexpr const char* HeliAnchorName = "RopeAnchor";
+  static constexpr const char* RopeEndName = "RopeEnd";
 
   // The handle: rigid body, collider, Handle and, as its first child, the hand-reach sphere.
   airlift::Ref<airlift::SceneObject> _handle;
@@ -105,6 +106,8 @@ class RopeHandler final : public airlift::Behaviour, public Template::Scripts::D
   void PlaceNewPoint(airlift::RopeBlueprint& blueprint, const glm::vec3& position, float mass) const;
   void SetNewAttachmentTargetById(int id, airlift::Transform* target, bool isStatic);
   void ConnectRopeToObject(airlift::Transform& obj);
+  // Moves `point` onto its parent's origin over `seconds`, eased at both ends.
+  airlift::Routine GlideToParent(airlift::Ref<airlift::Transform> point, float seconds);
   void InitOffset();
   void TurnOnIK();
   airlift::Routine SmoothNormalizeRopeLength(airlift::Ref<airlift::RopeActor> rope);

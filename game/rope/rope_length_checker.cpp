@@ -31,7 +31,7 @@ void RopeLengthChecker::ObtainTargets() {
     _attachments[static_cast<size_t>(i)] = attachment;
     _bots[static_cast<size_t>(i)] = nullptr;
     if (!attachment || !attachment->target) continue;
-    if (auto* body = attachment->target->Owner().GetComponent<AttachableObject>()) {
+    if (auto* body = attachment->target->Owner().GetComponentInParent<AttachableObject>()) {
       _bots[static_cast<size_t>(i)] = body->ReturnBot();
     }
   }

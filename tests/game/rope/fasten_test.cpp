@@ -93,7 +93,8 @@ TEST(Fasten, TheFlyingRopeFastensTheBotItTouchesWithoutAJump) {
   // handle in the bot's hand, wired through the bootstrap.
   airlift::ParticleAttachment* end = RopeUtils::GetAttachmentById(1, *first);
   ASSERT_NE(end, nullptr);
-  EXPECT_EQ(end->target.Get(), &bot->ReturnAttachableObject()->GetTransform());
+  // On the attachment body (through the point its end glided in on).
+  EXPECT_EQ(end->target->Owner().GetComponentInParent<AttachableObject>(), bot->ReturnAttachableObject());
   EXPECT_TRUE(end->IsStatic());
   EXPECT_LT(glm::distance(EndOf(*first), bot->ReturnAttachableObject()->GetTransform().Position()), 0.05f);
   ASSERT_NE(segment, nullptr) << "no new segment";
