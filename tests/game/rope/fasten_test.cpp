@@ -23,6 +23,17 @@ using Signals = Template::Scripts::Signal::Structs;
 
 namespace {
 
+// How deep the deepest particle of `rope` is inside the box [lo, hi] (0 when none is).
+float Penetration(const airlift::RopeActor& rope, const glm::vec3& lo, const glm::vec3& hi) {
+  float deepest = 0.0f;
+  for (const glm::vec3& p : RopeLevel::Particles(rope)) {
+    if (glm::any(glm::lessThan(p, lo)) || glm::any(glm::greaterThan(p, hi))) continue;
+    const glm::vec3 depth = glm::min(p - lo, hi - p);
+    deepest = std::max(deepest, std::min({depth.x, depth.y, depth.z}));
+  }
+  return deepest;
+}
+
 glm::vec3 EndOf(const airlift::RopeActor& rope) {
   return rope.Solver()->ToWorld(rope.ParticlePosition(rope.GroupParticle(1)));
 }
@@ -43,8 +54,12 @@ TEST(Fasten, TheFlyingRopeFastensTheBotItTouchesWithoutAJump) {
   float contactStep = 0.0f, flightStep = 0.0f;
   glm::vec3 endBefore = EndOf(*first), handleBefore = level.HandleObject()->GetTransform().Position();
   int frame = 0;
+  float intoRoof = 0.0f;
+  // The left house: 2.4 x 3 x 2.4 m about (-2.6, 1.5, 0).
+  const glm::vec3 houseLo(-3.8f, 0.0f, -1.2f), houseHi(-1.4f, 3.0f, 1.2f);
   for (; frame < 120 && level.Controller().ReturnNumberOfRopes() == 0; ++frame) {
     level.Step();
+    intoRoof = std::max(intoRoof, Penetration(*first, houseLo, houseHi));
     const glm::vec3 e = EndOf(*first), h = level.HandleObject()->GetTransform().Position();
     flightStep = std::max(flightStep, glm::distance(h, handleBefore));
     contactStep = glm::distance(e, endBefore);
@@ -55,6 +70,8 @@ TEST(Fasten, TheFlyingRopeFastensTheBotItTouchesWithoutAJump) {
   printf("contact after %d frames: handle's largest step in flight %.3f m, rope end's step at the contact %.3f m\n",
          frame, flightStep, contactStep);
   EXPECT_LT(contactStep, 0.6f);
+  printf("fastest throw: deepest rope particle inside the house %.3f m\n", intoRoof);
+  EXPECT_LT(intoRoof, 0.05f);
 
   // Pinned, held, counted.
   EXPECT_TRUE(bot->IsAttached());

@@ -116,7 +116,9 @@ TEST(LevelEnd, TheRopesArePulledInAndTheirBotsFallAsRagdollsHangingOnThem) {
   ASSERT_TRUE(FastenBot(level, *right));
   ASSERT_EQ(level.Controller().ReturnNumberOfRopes(), 2);
   std::vector<airlift::Ref<airlift::RopeActor>> ropes;
-  for (auto* rope : level.Harness().FindAll<airlift::RopeActor>()) ropes.emplace_back(rope);
+  for (auto* rope : level.Harness().FindAll<airlift::RopeActor>()) {
+    if (level.Controller().ReturnNumberOfRopes() > 0) ropes.emplace_back(rope);
+  }
   // Step through the end: each rope gets a checker, shrinks to 70 % and then towards 1.
   std::vector<float> startLength;
   for (const auto& r : ropes) startLength.push_back(r->RestLength());
@@ -149,6 +151,18 @@ TEST(LevelEnd, TheRopesArePulledInAndTheirBotsFallAsRagdollsHangingOnThem) {
     EXPECT_FALSE(bot->MainRigidbody()->isKinematic);
   }
   EXPECT_TRUE(level.Harness().Log().Contains("Finished"));
+  // Hanging under the helicopter, the chain stretches its ropes little.
+  level.Step(30);
+  float worst = 1.0f;
+  for (const auto& rope : ropes) {
+    if (!rope || !rope->Owner().GetComponent<RopeLengthChecker>()) continue;
+    const auto points = RopeLevel::Particles(*rope);
+    float path = 0.0f;
+    for (size_t i = 1; i < points.size(); ++i) path += glm::distance(points[i - 1], points[i]);
+    worst = std::max(worst, path / rope->RestLength());
+  }
+  printf("end of the level: ropes with bots hanging stretched to %.3f of their rest length\n", worst);
+  EXPECT_LT(worst, 1.1f);
 }
 
 TEST(Tutorial, FiresItsThreeSignalsInOrderAndTheHintHidesAtTheFirstContact) {
