@@ -11,9 +11,8 @@
 namespace airlift {
 class Camera;
 class RigidBody;
-template <class C>
-class TypeBuilder;
-}  // namespace airlift
+template <class C> class TypeBuilder;
+} // namespace airlift
 
 namespace Template::Scripts::Signal {
 class SignalBus;
@@ -23,21 +22,26 @@ class DrawTrajectory;
 class GameController;
 class RopeHandler;
 
-// Turns one drag on the screen into one throw of the handle: while the pointer is held it
-// draws the aim arrow and leans the current bot's spine; on release it sets the rope to its
-// throw length, pushes the rope and, a moment later, the handle with a force that grows with
-// the drag up to MaxInputLength pixels, and schedules the handle's return in case the throw
-// fastens nothing. Also fires the tutorial's three signals and restarts the level on key R.
-class InputSystem final : public airlift::Behaviour, public Template::Scripts::DI::IInject {
- public:
+// Turns one drag on the screen into one throw of the handle: while the pointer
+// is held it draws the aim arrow and leans the current bot's spine; on release
+// it sets the rope to its throw length, pushes the rope and, a moment later,
+// the handle with a force that grows with the drag up to MaxInputLength pixels,
+// and schedules the handle's return in case the throw fastens nothing. Also
+// fires the tutorial's three signals and restarts the level on key R.
+class InputSystem final : public airlift::Behaviour,
+                          public Template::Scripts::DI::IInject {
+public:
   using Signals = Template::Scripts::Signal::Structs;
 
-  static constexpr float ShootDelay = 0.01f;       // s from the rope's push to the handle's
+  static constexpr float ShootDelay =
+      0.01f; // s from the rope's push to the handle's
   static constexpr float ArrowDirectionScale = 90.0f;
-  static constexpr float SpineLean = 12.0f;        // degrees per screen of drag, per axis
-  static constexpr float SpineReturnDelay = 0.5f;  // s
+  static constexpr float SpineLean =
+      12.0f; // degrees per screen of drag, per axis
+  static constexpr float SpineReturnDelay = 0.5f; // s
 
-  // Shot permission: true while the handle is held and a throw may be aimed and released.
+  // Shot permission: true while the handle is held and a throw may be aimed and
+  // released.
   bool CanShoot() const { return _canShoot; }
   void SetCanShoot(bool value) { _canShoot = value; }
 
@@ -48,24 +52,26 @@ class InputSystem final : public airlift::Behaviour, public Template::Scripts::D
   // The force of the current drag: drag (px) x _shootForce, the drag clamped to
   // MaxInputLength pixels without turning it. Screen x and y are world x and y.
   glm::vec3 CalculateShootForce() const;
-  void Shoot(const glm::vec3& force);
+  void Shoot(const glm::vec3 &force);
   // Whether a press was seen that the current hold belongs to.
   bool IsAiming() const { return _pressSeen; }
 
-  static void Describe(airlift::TypeBuilder<InputSystem>& t);
+  static void Describe(airlift::TypeBuilder<InputSystem> &t);
 
   airlift::Ref<airlift::RigidBody> _handleRigidbody;
-  float _shootForce = 0.0f;  // N per pixel of drag
+  float _shootForce = 0.0f; // N per pixel of drag
   airlift::Ref<Template::Scripts::Signal::SignalBus> _signalBus;
   airlift::Ref<DrawTrajectory> _drawer;
   airlift::Ref<RopeHandler> _ropeHandler;
   airlift::Ref<GameController> _gameController;
 
- private:
+private:
   void OnFinishGame(Signals::OnFinishGame signal);
   void Restart();
   void Throw();
-  glm::vec3 Drag() const { return _currentMousePosition - _initialMousePosition; }
+  glm::vec3 Drag() const {
+    return _currentMousePosition - _initialMousePosition;
+  }
 
   airlift::Ref<airlift::Camera> _camera;
   float _ropeLength = 10.0f;

@@ -18,20 +18,23 @@
 using rope_test::RopeLevel;
 using Signals = Template::Scripts::Signal::Structs;
 
-// A contact counts as touching below 0.01 m, compared in double precision; it names the
-// collider through the registry, and the attachable is found on the collider's object or above.
+// A contact counts as touching below 0.01 m, compared in double precision; it
+// names the collider through the registry, and the attachable is found on the
+// collider's object or above.
 TEST(RopeContacts, OnlyTouchingContactsWithFreeAttachablesFireOnAttachObject) {
   RopeLevel level(rope_test::HeliLevel);
   ASSERT_TRUE(level.WaitForFirstRope());
-  airlift::RopeActor* ropeActor = level.Handler().CurrentRope();
-  Rope* rope = ropeActor->Owner().GetComponent<Rope>();
+  airlift::RopeActor *ropeActor = level.Handler().CurrentRope();
+  Rope *rope = ropeActor->Owner().GetComponent<Rope>();
   ASSERT_NE(rope, nullptr);
   ASSERT_TRUE(static_cast<bool>(rope->_signalBus));
-  Bot* bot = level.FindBot("Bot Left");
-  airlift::RopeCollider* bone = bot->Owner().GetComponentInChildren<airlift::RopeCollider>();
+  Bot *bot = level.FindBot("Bot Left");
+  airlift::RopeCollider *bone =
+      bot->Owner().GetComponentInChildren<airlift::RopeCollider>();
   ASSERT_NE(bone, nullptr);
   ASSERT_GE(bone->Index(), 0);
-  airlift::RopeCollider* ground = level.Harness().Find("Set/Ground")->GetComponent<airlift::RopeCollider>();
+  airlift::RopeCollider *ground =
+      level.Harness().Find("Set/Ground")->GetComponent<airlift::RopeCollider>();
   ASSERT_NE(ground, nullptr);
 
   struct Case {
@@ -45,17 +48,19 @@ TEST(RopeContacts, OnlyTouchingContactsWithFreeAttachablesFireOnAttachObject) {
       // The float nearest 0.01 lies just below it once widened.
       {0.01f, bone->Index(), true},
       {-0.02f, bone->Index(), true},
-      {0.0f, ground->Index(), false},  // no Attachable on the ground
-      {0.0f, 99999, false},            // no collider under that index
+      {0.0f, ground->Index(), false}, // no Attachable on the ground
+      {0.0f, 99999, false},           // no collider under that index
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     airlift::testing::SignalRecorder<Signals::OnAttachObject> attaches;
     airlift::ParticleContact contact;
     contact.particle = ropeActor->Particles().front();
     contact.collider = c.collider;
     contact.distance = c.distance;
-    rope->OnContacts(*ropeActor->Solver(), std::span<const airlift::ParticleContact>(&contact, 1));
-    EXPECT_EQ(attaches.Count(), c.fires ? 1u : 0u) << c.distance << " on " << c.collider;
+    rope->OnContacts(*ropeActor->Solver(),
+                     std::span<const airlift::ParticleContact>(&contact, 1));
+    EXPECT_EQ(attaches.Count(), c.fires ? 1u : 0u)
+        << c.distance << " on " << c.collider;
     if (c.fires && attaches.Count() == 1) {
       EXPECT_EQ(attaches.received[0].attachedObject.Get(), bot);
     }
@@ -65,18 +70,20 @@ TEST(RopeContacts, OnlyTouchingContactsWithFreeAttachablesFireOnAttachObject) {
   airlift::testing::SignalRecorder<Signals::OnAttachObject> attaches;
   airlift::ParticleContact contact;
   contact.collider = bone->Index();
-  rope->OnContacts(*ropeActor->Solver(), std::span<const airlift::ParticleContact>(&contact, 1));
+  rope->OnContacts(*ropeActor->Solver(),
+                   std::span<const airlift::ParticleContact>(&contact, 1));
   EXPECT_EQ(attaches.Count(), 0u);
 }
 
-// Before the play signal (and while the handle is held) a contact fastens nothing, and the
-// contact reporter of a rope made during play is wired one frame after it starts.
+// Before the play signal (and while the handle is held) a contact fastens
+// nothing, and the contact reporter of a rope made during play is wired one
+// frame after it starts.
 TEST(RopeContacts, AContactWhileTheHandleIsHeldFastensNothing) {
   RopeLevel level(rope_test::HeliLevel);
   ASSERT_TRUE(level.WaitForFirstRope());
   level.Play();
-  Rope* rope = level.Handler().CurrentRope()->Owner().GetComponent<Rope>();
-  Bot* bot = level.FindBot("Bot Left");
+  Rope *rope = level.Handler().CurrentRope()->Owner().GetComponent<Rope>();
+  Bot *bot = level.FindBot("Bot Left");
   rope->Attach(*bot);
   level.Step(3);
   EXPECT_FALSE(bot->IsAttached());
