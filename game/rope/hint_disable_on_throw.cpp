@@ -8,24 +8,20 @@ namespace _Project::Scripts {
 
 using Template::Scripts::Signal::Structs;
 
-static const airlift::TypeRegistration<HintDisableOnThrow>
-    registration("HintDisableOnThrow");
+static const airlift::TypeRegistration<HintDisableOnThrow> registration("HintDisableOnThrow");
 
-void HintDisableOnThrow::Describe(airlift::TypeBuilder<HintDisableOnThrow> &t) {
+void HintDisableOnThrow::Describe(airlift::TypeBuilder<HintDisableOnThrow>& t) {
   t.Base<airlift::Behaviour>();
   t.In("_signal", &HintDisableOnThrow::_signal);
 }
 
 void HintDisableOnThrow::OnInit() {
-  if (_signal)
-    _signal->Sub<Structs::OnAttachObject>(*this, &HintDisableOnThrow::OnAttach);
+  if (_signal) _signal->Sub<Structs::OnAttachObject>(*this, &HintDisableOnThrow::OnAttach);
 }
 
 void HintDisableOnThrow::OnAttach(Structs::OnAttachObject) {
-  if (_signal)
-    _signal->UnSub<Structs::OnAttachObject>(*this,
-                                            &HintDisableOnThrow::OnAttach);
+  if (_signal) _signal->UnSub<Structs::OnAttachObject>(*this, &HintDisableOnThrow::OnAttach);
   Owner().SetActive(false);
 }
 
-} // namespace _Project::Scripts
+}  // namespace _Project::Scripts

@@ -6,7 +6,8 @@
 #include "framework/signal/structs.h"
 
 namespace airlift {
-template <class C> class TypeBuilder;
+template <class C>
+class TypeBuilder;
 }
 
 namespace Template::Scripts::Signal {
@@ -17,16 +18,15 @@ namespace _Project::Scripts {
 
 // On a hint (a pointer, a label): hidden for good at the level's first rope
 // contact with an attachable, whether or not that contact fastens anything.
-class HintDisableOnThrow final : public airlift::Behaviour,
-                                 public Template::Scripts::DI::IInject {
-public:
+class HintDisableOnThrow final : public airlift::Behaviour, public Template::Scripts::DI::IInject {
+ public:
   void OnInit() override;
   void OnStart() override {}
   void OnAttach(Template::Scripts::Signal::Structs::OnAttachObject signal);
 
-  static void Describe(airlift::TypeBuilder<HintDisableOnThrow> &t);
+  static void Describe(airlift::TypeBuilder<HintDisableOnThrow>& t);
 
   airlift::Ref<Template::Scripts::Signal::SignalBus> _signal;
 };
 
-} // namespace _Project::Scripts
+}  // namespace _Project::Scripts

@@ -8,25 +8,21 @@
 
 static const airlift::TypeRegistration<Hook> registration("Hook");
 
-void Hook::Describe(airlift::TypeBuilder<Hook> &t) {
+void Hook::Describe(airlift::TypeBuilder<Hook>& t) {
   t.Base<airlift::Behaviour>();
   t.Field("_wasAttached", &Hook::_wasAttached);
 }
 
-airlift::RigidBody *Hook::Body() const {
-  return Owner().GetComponentInParent<airlift::RigidBody>();
-}
+airlift::RigidBody* Hook::Body() const { return Owner().GetComponentInParent<airlift::RigidBody>(); }
 
-airlift::SceneObject *Hook::JointObject() const {
-  airlift::RigidBody *body = Body();
+airlift::SceneObject* Hook::JointObject() const {
+  airlift::RigidBody* body = Body();
   return body ? &body->Owner() : &Owner();
 }
 
-airlift::FixedJoint *Hook::Joint() const {
-  for (airlift::FixedJoint *joint :
-       JointObject()->GetComponents<airlift::FixedJoint>()) {
-    if (!joint->IsDestroying())
-      return joint;
+airlift::FixedJoint* Hook::Joint() const {
+  for (airlift::FixedJoint* joint : JointObject()->GetComponents<airlift::FixedJoint>()) {
+    if (!joint->IsDestroying()) return joint;
   }
   return nullptr;
 }
@@ -34,15 +30,14 @@ airlift::FixedJoint *Hook::Joint() const {
 void Hook::Attach(bool value) {
   _wasAttached = value;
   if (value) {
-    if (!Joint())
-      JointObject()->AddComponent<airlift::FixedJoint>();
+    if (!Joint()) JointObject()->AddComponent<airlift::FixedJoint>();
   } else {
     DestroyJoint();
   }
 }
 
 void Hook::DestroyJoint() {
-  if (airlift::FixedJoint *joint = Joint()) {
+  if (airlift::FixedJoint* joint = Joint()) {
     joint->connectedBody.Reset(nullptr);
     GetScene()->Destroy(*joint);
   }

@@ -6,8 +6,9 @@
 namespace airlift {
 class FixedJoint;
 class RigidBody;
-template <class C> class TypeBuilder;
-} // namespace airlift
+template <class C>
+class TypeBuilder;
+}  // namespace airlift
 
 // A level object that can hold the thrown handle with a fixed joint while the
 // rope is reeled in, dragging its object along. Its object carries a trigger
@@ -15,7 +16,7 @@ template <class C> class TypeBuilder;
 // (its own or the nearest above it), since a joint ties the body on its own
 // object.
 class Hook final : public airlift::Behaviour, public IHandleHolder {
-public:
+ public:
   // True while the hook holds the handle and during the release after it.
   bool _wasAttached = false;
 
@@ -25,12 +26,12 @@ public:
   // Removes the joint; the flag stays.
   void DestroyJoint();
   // The hook's joint, or null.
-  airlift::FixedJoint *Joint() const;
+  airlift::FixedJoint* Joint() const;
   // The body the hook drags: on its own object or the nearest above it.
-  airlift::RigidBody *Body() const;
+  airlift::RigidBody* Body() const;
 
-  static void Describe(airlift::TypeBuilder<Hook> &t);
+  static void Describe(airlift::TypeBuilder<Hook>& t);
 
-private:
-  airlift::SceneObject *JointObject() const;
+ private:
+  airlift::SceneObject* JointObject() const;
 };

@@ -23,7 +23,7 @@
 
 static const airlift::TypeRegistration<InputSystem> registration("InputSystem");
 
-void InputSystem::Describe(airlift::TypeBuilder<InputSystem> &t) {
+void InputSystem::Describe(airlift::TypeBuilder<InputSystem>& t) {
   t.Base<airlift::Behaviour>();
   t.Field("_handleRigidbody", &InputSystem::_handleRigidbody);
   t.Field("_shootForce", &InputSystem::_shootForce);
@@ -35,16 +35,13 @@ void InputSystem::Describe(airlift::TypeBuilder<InputSystem> &t) {
 
 void InputSystem::OnStart() {
   _camera = airlift::Camera::Main(*GetScene());
-  if (_gameController)
-    _maxInputLength = _gameController->ReturnConfig().MaxInputLength;
-  if (_ropeHandler)
-    _ropeLength = _ropeHandler->ropeLength;
-  if (_signalBus)
-    _signalBus->Sub<Signals::OnFinishGame>(*this, &InputSystem::OnFinishGame);
+  if (_gameController) _maxInputLength = _gameController->ReturnConfig().MaxInputLength;
+  if (_ropeHandler) _ropeLength = _ropeHandler->ropeLength;
+  if (_signalBus) _signalBus->Sub<Signals::OnFinishGame>(*this, &InputSystem::OnFinishGame);
 }
 
 void InputSystem::Restart() {
-  airlift::SceneManager &scenes = GetEngine()->Scenes();
+  airlift::SceneManager& scenes = GetEngine()->Scenes();
   const int index = scenes.ActiveSceneIndex();
   if (index >= 0) {
     scenes.LoadScene(index);
@@ -55,11 +52,9 @@ void InputSystem::Restart() {
 }
 
 void InputSystem::Update() {
-  airlift::Engine *engine = GetEngine();
-  const airlift::Input *input =
-      engine ? engine->FindService<airlift::Input>() : nullptr;
-  if (!input)
-    return;
+  airlift::Engine* engine = GetEngine();
+  const airlift::Input* input = engine ? engine->FindService<airlift::Input>() : nullptr;
+  if (!input) return;
   if (input->GetKeyDown(airlift::Key::R)) {
     Restart();
     return;
@@ -78,19 +73,16 @@ void InputSystem::Update() {
     _pressSeen = true;
     if (!_wasFirstShoot) {
       _wasFirstShoot = true;
-      if (_signalBus)
-        _signalBus->Fire(Signals::OnFinishedTutorial{});
+      if (_signalBus) _signalBus->Fire(Signals::OnFinishedTutorial{});
     }
     if (!_wasThirdshoot && _wasSecondShoot) {
       _wasThirdshoot = true;
-      if (_signalBus)
-        _signalBus->Fire(Signals::OnFinishedTutorial_3{});
+      if (_signalBus) _signalBus->Fire(Signals::OnFinishedTutorial_3{});
     }
   }
   const bool released = input->GetMouseButtonUp(0);
   if (released && _wasFirstShoot && !_wasSecondShoot) {
-    if (_signalBus)
-      _signalBus->Fire(Signals::OnFinishedTutorial_2{});
+    if (_signalBus) _signalBus->Fire(Signals::OnFinishedTutorial_2{});
     _wasSecondShoot = true;
   }
 
@@ -98,28 +90,20 @@ void InputSystem::Update() {
     _currentMousePosition = glm::vec3(pointer, 0.0f);
     const glm::vec3 drag = Drag();
     const float length = glm::length(drag);
-    const glm::ivec2 screen = engine->FindService<airlift::Screen>()
-                                  ? engine->FindService<airlift::Screen>()->size
-                                  : glm::ivec2(540, 960);
-    const glm::vec2 normalized =
-        Template::Scripts::InputHelper::InputNormalized::Normalize(
-            glm::vec2(drag), screen);
+    const glm::ivec2 screen =
+        engine->FindService<airlift::Screen>() ? engine->FindService<airlift::Screen>()->size : glm::ivec2(540, 960);
+    const glm::vec2 normalized = Template::Scripts::InputHelper::InputNormalized::Normalize(glm::vec2(drag), screen);
     if (_drawer && _ropeHandler) {
       glm::vec3 from(0.0f);
-      if (airlift::SceneObject *handle = _ropeHandler->ReturnHandle();
-          handle && _camera) {
+      if (airlift::SceneObject* handle = _ropeHandler->ReturnHandle(); handle && _camera) {
         from = _camera->WorldToScreenPoint(handle->GetTransform().Position());
       }
-      const glm::vec3 direction = length > 0.0f
-                                      ? -(drag / length * ArrowDirectionScale)
-                                      : glm::vec3(0.0f);
-      _drawer->DrawArrow(from, direction, std::min(length, _maxInputLength),
-                         _maxInputLength);
+      const glm::vec3 direction = length > 0.0f ? -(drag / length * ArrowDirectionScale) : glm::vec3(0.0f);
+      _drawer->DrawArrow(from, direction, std::min(length, _maxInputLength), _maxInputLength);
     }
-    if (Bot *bot = _ropeHandler ? _ropeHandler->ReturnCurrentBot() : nullptr) {
+    if (Bot* bot = _ropeHandler ? _ropeHandler->ReturnCurrentBot() : nullptr) {
       const float side = bot->GetTransform().Forward().x > 0.0f ? -1.0f : 1.0f;
-      bot->RotateSpine((normalized.x * SpineLean + normalized.y * SpineLean) *
-                       side);
+      bot->RotateSpine((normalized.x * SpineLean + normalized.y * SpineLean) * side);
     }
   }
 
@@ -133,37 +117,28 @@ void InputSystem::Update() {
 }
 
 void InputSystem::Throw() {
-  if (!_ropeHandler || !_gameController)
-    return;
+  if (!_ropeHandler || !_gameController) return;
   const airlift::Ref<Bot> bot(_ropeHandler->ReturnCurrentBot());
   _ropeHandler->PayOutRope(_ropeLength);
-  if (_drawer)
-    _drawer->DisableAllParts();
+  if (_drawer) _drawer->DisableAllParts();
   const glm::vec3 force = CalculateShootForce();
   // The handle is still held until Shoot: no second throw may start meanwhile.
   _canShoot = false;
   airlift::Ref<InputSystem> self(this);
   StartRoutine(Utils::WaitForSeconds(ShootDelay, [self, force] {
-    if (self)
-      self->Shoot(force);
+    if (self) self->Shoot(force);
   }));
   const int ropes = _gameController->ReturnNumberOfRopes();
-  StartRoutine(Utils::WaitForSeconds(
-      _gameController->ReturnConfig().TimeToWaitBeforeRevertHandle,
-      [self, ropes] {
-        if (!self || !self->_ropeHandler || !self->_gameController)
-          return;
-        const bool attachedSomeone =
-            self->_gameController->ReturnNumberOfRopes() != ropes;
-        self->_revertBallRoutine =
-            self->StartRoutine(self->_ropeHandler->RevertHandleToBot(
-                attachedSomeone, self->_ropeHandler->ReturnIfAttachedHook()));
-      }));
+  StartRoutine(Utils::WaitForSeconds(_gameController->ReturnConfig().TimeToWaitBeforeRevertHandle, [self, ropes] {
+    if (!self || !self->_ropeHandler || !self->_gameController) return;
+    const bool attachedSomeone = self->_gameController->ReturnNumberOfRopes() != ropes;
+    self->_revertBallRoutine = self->StartRoutine(
+        self->_ropeHandler->RevertHandleToBot(attachedSomeone, self->_ropeHandler->ReturnIfAttachedHook()));
+  }));
   if (bot) {
     bot->Push(-1.0f);
     StartRoutine(Utils::WaitForSeconds(SpineReturnDelay, [bot] {
-      if (bot)
-        bot->ReturnSpineToInitialRotation();
+      if (bot) bot->ReturnSpineToInitialRotation();
     }));
   }
   HapticHandler::SmallHaptic(GetEngine());
@@ -173,20 +148,18 @@ glm::vec3 InputSystem::CalculateShootForce() const {
   const glm::vec3 drag = Drag();
   glm::vec3 force = drag * _shootForce;
   const float length = glm::length(drag);
-  if (_maxInputLength > 0.0f && length > _maxInputLength)
-    force /= length / _maxInputLength;
+  if (_maxInputLength > 0.0f && length > _maxInputLength) force /= length / _maxInputLength;
   force.z = 0.0f;
   return force;
 }
 
-void InputSystem::Shoot(const glm::vec3 &force) {
+void InputSystem::Shoot(const glm::vec3& force) {
   if (_ropeHandler) {
     _ropeHandler->ShowCurrentRope(true);
     _ropeHandler->MakeHandleKinematic(false);
     // A flying handle belongs to no hand: the arm's reach would otherwise carry
     // it along.
-    if (airlift::SceneObject *handle = _ropeHandler->ReturnHandle())
-      handle->SetParent(nullptr, true);
+    if (airlift::SceneObject* handle = _ropeHandler->ReturnHandle()) handle->SetParent(nullptr, true);
   }
   if (_handleRigidbody) {
     _handleRigidbody->AddForce(force, airlift::ForceMode::Force);
@@ -195,19 +168,16 @@ void InputSystem::Shoot(const glm::vec3 &force) {
     // it weighs (the same force would send light particles far ahead and heavy
     // ones nowhere, and an earlier push would have the rope slowed by its
     // pinned start before the handle even moves).
-    const float mass =
-        _handleRigidbody->mass > 0.0f ? _handleRigidbody->mass : 1.0f;
+    const float mass = _handleRigidbody->mass > 0.0f ? _handleRigidbody->mass : 1.0f;
     if (_ropeHandler) {
-      _ropeHandler->AddForceToRope(
-          force * (GetEngine()->GetTime().FixedDeltaTime() / mass),
-          airlift::ForceMode::VelocityChange);
+      _ropeHandler->AddForceToRope(force * (GetEngine()->GetTime().FixedDeltaTime() / mass),
+                                   airlift::ForceMode::VelocityChange);
     }
   }
   _canShoot = false;
 }
 
 void InputSystem::OnFinishGame(Signals::OnFinishGame) {
-  if (_revertBallRoutine)
-    StopRoutine(_revertBallRoutine);
+  if (_revertBallRoutine) StopRoutine(_revertBallRoutine);
   _revertBallRoutine = {};
 }

@@ -11,8 +11,9 @@
 namespace airlift {
 class Camera;
 class RigidBody;
-template <class C> class TypeBuilder;
-} // namespace airlift
+template <class C>
+class TypeBuilder;
+}  // namespace airlift
 
 namespace Template::Scripts::Signal {
 class SignalBus;
@@ -28,17 +29,14 @@ class RopeHandler;
 // the handle with a force that grows with the drag up to MaxInputLength pixels,
 // and schedules the handle's return in case the throw fastens nothing. Also
 // fires the tutorial's three signals and restarts the level on key R.
-class InputSystem final : public airlift::Behaviour,
-                          public Template::Scripts::DI::IInject {
-public:
+class InputSystem final : public airlift::Behaviour, public Template::Scripts::DI::IInject {
+ public:
   using Signals = Template::Scripts::Signal::Structs;
 
-  static constexpr float ShootDelay =
-      0.01f; // s from the rope's push to the handle's
+  static constexpr float ShootDelay = 0.01f;  // s from the rope's push to the handle's
   static constexpr float ArrowDirectionScale = 90.0f;
-  static constexpr float SpineLean =
-      12.0f; // degrees per screen of drag, per axis
-  static constexpr float SpineReturnDelay = 0.5f; // s
+  static constexpr float SpineLean = 12.0f;        // degrees per screen of drag, per axis
+  static constexpr float SpineReturnDelay = 0.5f;  // s
 
   // Shot permission: true while the handle is held and a throw may be aimed and
   // released.
@@ -52,26 +50,24 @@ public:
   // The force of the current drag: drag (px) x _shootForce, the drag clamped to
   // MaxInputLength pixels without turning it. Screen x and y are world x and y.
   glm::vec3 CalculateShootForce() const;
-  void Shoot(const glm::vec3 &force);
+  void Shoot(const glm::vec3& force);
   // Whether a press was seen that the current hold belongs to.
   bool IsAiming() const { return _pressSeen; }
 
-  static void Describe(airlift::TypeBuilder<InputSystem> &t);
+  static void Describe(airlift::TypeBuilder<InputSystem>& t);
 
   airlift::Ref<airlift::RigidBody> _handleRigidbody;
-  float _shootForce = 0.0f; // N per pixel of drag
+  float _shootForce = 0.0f;  // N per pixel of drag
   airlift::Ref<Template::Scripts::Signal::SignalBus> _signalBus;
   airlift::Ref<DrawTrajectory> _drawer;
   airlift::Ref<RopeHandler> _ropeHandler;
   airlift::Ref<GameController> _gameController;
 
-private:
+ private:
   void OnFinishGame(Signals::OnFinishGame signal);
   void Restart();
   void Throw();
-  glm::vec3 Drag() const {
-    return _currentMousePosition - _initialMousePosition;
-  }
+  glm::vec3 Drag() const { return _currentMousePosition - _initialMousePosition; }
 
   airlift::Ref<airlift::Camera> _camera;
   float _ropeLength = 10.0f;

@@ -10,8 +10,9 @@
 namespace airlift {
 class ParticleSolver;
 struct ParticleContact;
-template <class C> class TypeBuilder;
-} // namespace airlift
+template <class C>
+class TypeBuilder;
+}  // namespace airlift
 
 namespace Template::Scripts::Signal {
 class SignalBus;
@@ -25,9 +26,8 @@ class RopeHandler;
 // attached yet into OnAttachObject. Ropes are made during play, after the
 // scene's injection pass, so it wires itself through the bootstrap one frame
 // after it starts; contacts before that fire nothing.
-class Rope final : public airlift::Behaviour,
-                   public Template::Scripts::DI::IInject {
-public:
+class Rope final : public airlift::Behaviour, public Template::Scripts::DI::IInject {
+ public:
   // m; a contact counts as touching below this gap (compared in double
   // precision).
   static constexpr double TouchDistance = 0.01;
@@ -38,20 +38,19 @@ public:
 
   // Fires OnAttachObject for `obj` unless it is attached already or this is not
   // wired yet.
-  void Attach(Attachable &obj);
+  void Attach(Attachable& obj);
   // The solver's collision event.
-  void OnContacts(airlift::ParticleSolver &solver,
-                  std::span<const airlift::ParticleContact> contacts);
+  void OnContacts(airlift::ParticleSolver& solver, std::span<const airlift::ParticleContact> contacts);
 
-  static void Describe(airlift::TypeBuilder<Rope> &t);
+  static void Describe(airlift::TypeBuilder<Rope>& t);
 
   airlift::Ref<Template::Scripts::Signal::SignalBus> _signalBus;
   airlift::Ref<RopeHandler> _ropeHandler;
 
-protected:
+ protected:
   void OnDestroy() override;
 
-private:
+ private:
   airlift::Routine InjectNextFrame();
   void Unsubscribe();
 

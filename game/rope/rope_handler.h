@@ -1,8 +1,7 @@
 #pragma once
 
-#include <memory>
-
 #include <glm/vec3.hpp>
+#include <memory>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
@@ -20,8 +19,9 @@ class RopeCursor;
 class SceneObject;
 class Transform;
 enum class ForceMode;
-template <class C> class TypeBuilder;
-} // namespace airlift
+template <class C>
+class TypeBuilder;
+}  // namespace airlift
 
 namespace Template::Scripts::Signal {
 class SignalBus;
@@ -40,37 +40,28 @@ class InputSystem;
 // put in the bot's hand and a new segment started from that bot, so that bots
 // are chained; runs the hook grab and the return of the handle after a throw
 // that caught nothing. Sits with GameController and InputSystem.
-class RopeHandler final : public airlift::Behaviour,
-                          public Template::Scripts::DI::IInject {
-public:
+class RopeHandler final : public airlift::Behaviour, public Template::Scripts::DI::IInject {
+ public:
   using Signals = Template::Scripts::Signal::Structs;
 
-  static constexpr float FirstRopeLength =
-      1.5f; // m, the rope while the handle is held
-  static constexpr float IkRadius =
-      5.0f; // m, of the handle's hand-reach sphere
-  static constexpr float SettleTime = 0.25f; // s after the first rope is shown
-  static constexpr float ReattachDelay =
-      0.2f; // s from centring the handle to attaching again
-  static constexpr float HandleReachDistance =
-      2.0f; // m from the bot before its rope is pinned
-  static constexpr float HandleCentreTime =
-      0.12f; // s the handle glides into the hand
-  static constexpr float HookReleaseTime =
-      0.5f; // s a released hook ignores the handle
-  static constexpr float ReturnedRopeLength =
-      1.0f;                               // m after the handle is reeled back
-  static constexpr float HeliDrop = 1.5f; // m below the helicopter's anchor
-  static constexpr float TearSearchDistance = 100.0f; // m
-  static constexpr float PayOutSlack =
-      1.0f; // m of rope beyond the handle's distance
-  static constexpr const char *HeliAnchorName = "RopeAnchor";
-  static constexpr const char *RopeEndName = "RopeEnd";
+  static constexpr float FirstRopeLength = 1.5f;       // m, the rope while the handle is held
+  static constexpr float IkRadius = 5.0f;              // m, of the handle's hand-reach sphere
+  static constexpr float SettleTime = 0.25f;           // s after the first rope is shown
+  static constexpr float ReattachDelay = 0.2f;         // s from centring the handle to attaching again
+  static constexpr float HandleReachDistance = 2.0f;   // m from the bot before its rope is pinned
+  static constexpr float HandleCentreTime = 0.12f;     // s the handle glides into the hand
+  static constexpr float HookReleaseTime = 0.5f;       // s a released hook ignores the handle
+  static constexpr float ReturnedRopeLength = 1.0f;    // m after the handle is reeled back
+  static constexpr float HeliDrop = 1.5f;              // m below the helicopter's anchor
+  static constexpr float TearSearchDistance = 100.0f;  // m
+  static constexpr float PayOutSlack = 1.0f;           // m of rope beyond the handle's distance
+  static constexpr const char* HeliAnchorName = "RopeAnchor";
+  static constexpr const char* RopeEndName = "RopeEnd";
 
   // The handle: rigid body, collider, Handle and, as its first child, the
   // hand-reach sphere.
   airlift::Ref<airlift::SceneObject> _handle;
-  float ropeLength = 10.0f; // m at each throw
+  float ropeLength = 10.0f;  // m at each throw
 
   void OnInit() override;
   void OnStart() override;
@@ -86,64 +77,57 @@ public:
   void PayOutRope(float length);
   void ShowCurrentRope(bool value);
   void MakeHandleKinematic(bool value);
-  void AddForceToRope(const glm::vec3 &force, airlift::ForceMode mode);
-  Bot *ReturnCurrentBot() const;
-  airlift::RopeActor *CurrentRope() const { return _rope.Get(); }
-  airlift::SceneObject *ReturnHandle() const { return _handle.Get(); }
+  void AddForceToRope(const glm::vec3& force, airlift::ForceMode mode);
+  Bot* ReturnCurrentBot() const;
+  airlift::RopeActor* CurrentRope() const { return _rope.Get(); }
+  airlift::SceneObject* ReturnHandle() const { return _handle.Get(); }
   bool CanAttachRope() const { return _canAttachRope; }
 
   airlift::Routine AttachToBot(airlift::Ref<airlift::SceneObject> obj);
-  float DistanceBetweenHandleAndBot(const airlift::Transform &bot) const;
-  void StartAttachToHook(Hook &hook);
-  void StopAttachToHookRoutine(Hook *hook);
-  bool ReturnIfAttachedHook() const {
-    return static_cast<bool>(_attachToHookRoutine);
-  }
+  float DistanceBetweenHandleAndBot(const airlift::Transform& bot) const;
+  void StartAttachToHook(Hook& hook);
+  void StopAttachToHookRoutine(Hook* hook);
+  bool ReturnIfAttachedHook() const { return static_cast<bool>(_attachToHookRoutine); }
   airlift::Routine AttachToHook(airlift::Ref<Hook> hook);
   airlift::Routine RevertHandleToBot(bool attachedSomeone, bool attachedHook);
-  void TearTest(const airlift::Transform &blade);
+  void TearTest(const airlift::Transform& blade);
 
-  static void Describe(airlift::TypeBuilder<RopeHandler> &t);
+  static void Describe(airlift::TypeBuilder<RopeHandler>& t);
 
   airlift::Ref<Template::Scripts::Signal::SignalBus> _signalBus;
   airlift::Ref<GameController> _gameController;
   airlift::Ref<InputSystem> _inputSystem;
   std::shared_ptr<const airlift::ObjectTemplate> _ropePrefab;
 
-private:
-  const GameConfig *Config() const;
+ private:
+  const GameConfig* Config() const;
   airlift::Routine CreateFirstRopeFromHeli();
   airlift::Routine CreateFirstRopeFromBot();
   // Builds and assigns a blueprint from `start` to `end` (world) on `rope`.
-  airlift::Routine BuildBlueprint(airlift::Ref<airlift::RopeActor> rope,
-                                  glm::vec3 start, glm::vec3 end);
-  void TakeRope(airlift::SceneObject *ropeObject);
-  void PlaceNewPoint(airlift::RopeBlueprint &blueprint,
-                     const glm::vec3 &position, float mass) const;
-  void SetNewAttachmentTargetById(int id, airlift::Transform *target,
-                                  bool isStatic);
-  void ConnectRopeToObject(airlift::Transform &obj);
+  airlift::Routine BuildBlueprint(airlift::Ref<airlift::RopeActor> rope, glm::vec3 start, glm::vec3 end);
+  void TakeRope(airlift::SceneObject* ropeObject);
+  void PlaceNewPoint(airlift::RopeBlueprint& blueprint, const glm::vec3& position, float mass) const;
+  void SetNewAttachmentTargetById(int id, airlift::Transform* target, bool isStatic);
+  void ConnectRopeToObject(airlift::Transform& obj);
   // Moves `point` onto its parent's origin over `seconds`, eased at both ends.
-  airlift::Routine GlideToParent(airlift::Ref<airlift::Transform> point,
-                                 float seconds);
+  airlift::Routine GlideToParent(airlift::Ref<airlift::Transform> point, float seconds);
   void InitOffset();
   void TurnOnIK();
-  airlift::Routine
-  SmoothNormalizeRopeLength(airlift::Ref<airlift::RopeActor> rope);
+  airlift::Routine SmoothNormalizeRopeLength(airlift::Ref<airlift::RopeActor> rope);
   airlift::Routine CenterHandle(glm::vec3 targetPosition);
   airlift::Routine PayOut(airlift::Ref<airlift::RopeActor> rope, float length);
   void StopPayOut();
   // Lays the `added` particles the cursor just put at the rope's start evenly
   // between the first particle and the next old one, instead of on one spot
   // from which they would burst apart.
-  static void SpreadNewParticles(airlift::RopeActor &rope, int added);
+  static void SpreadNewParticles(airlift::RopeActor& rope, int added);
   void Attach();
   // The bot's rope colliders (on it and on its bones) in phase 1.
-  void MakeUntouchable(airlift::SceneObject &bot);
-  airlift::RigidBody *HandleBody() const;
+  void MakeUntouchable(airlift::SceneObject& bot);
+  airlift::RigidBody* HandleBody() const;
   void SetHandleTrigger(bool value);
-  InputSystem *Input();
-  airlift::Transform *HeliAnchor() const;
+  InputSystem* Input();
+  airlift::Transform* HeliAnchor() const;
 
   void OnPlayLevel(Signals::OnPlayLevel signal);
   void OnAttachObject(Signals::OnAttachObject signal);
@@ -160,6 +144,5 @@ private:
   airlift::Ref<airlift::RopeCursor> _ropeCursor;
   airlift::Ref<Hook> _attachedHook;
   bool _canAttachRope = false;
-  float _thickness =
-      0.0f; // m, of the template's blueprint; 0 keeps the new blueprint's
+  float _thickness = 0.0f;  // m, of the template's blueprint; 0 keeps the new blueprint's
 };

@@ -10,8 +10,9 @@ namespace airlift {
 class ParticleAttachment;
 class RopeActor;
 class SceneObject;
-template <class C> class TypeBuilder;
-} // namespace airlift
+template <class C>
+class TypeBuilder;
+}  // namespace airlift
 
 class Bot;
 
@@ -19,22 +20,20 @@ class Bot;
 // the level ends: lets every bot at the rope's ends fall from its held pose
 // into a free ragdoll hanging on the rope, and hands plain objects at the ends
 // over to gravity. Acts once.
-class RopeLengthChecker final : public airlift::Behaviour,
-                                public IRopeLengthChecker {
-public:
+class RopeLengthChecker final : public airlift::Behaviour, public IRopeLengthChecker {
+ public:
   void EnableRagdoll() override;
-  void ReattachBot(airlift::ParticleAttachment &attachment,
-                   airlift::SceneObject &bot);
+  void ReattachBot(airlift::ParticleAttachment& attachment, airlift::SceneObject& bot);
   bool Attached() const { return _attached; }
 
-  static void Describe(airlift::TypeBuilder<RopeLengthChecker> &t);
+  static void Describe(airlift::TypeBuilder<RopeLengthChecker>& t);
 
-protected:
+ protected:
   void Awake() override;
 
-private:
+ private:
   void ObtainTargets();
-  void FreeBot(Bot &bot, airlift::ParticleAttachment *attachment);
+  void FreeBot(Bot& bot, airlift::ParticleAttachment* attachment);
 
   bool _attached = false;
   airlift::Ref<airlift::RopeActor> _rope;

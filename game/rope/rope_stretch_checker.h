@@ -8,27 +8,26 @@
 namespace airlift {
 class RopeActor;
 class Transform;
-template <class C> class TypeBuilder;
-} // namespace airlift
+template <class C>
+class TypeBuilder;
+}  // namespace airlift
 
 // Records a rope's rest length and its two end targets when it wakes, and
 // measures how far the rope is stretched now: the length of its particle path
 // over its rest length.
 class RopeStretchChecker final : public airlift::Behaviour {
-public:
+ public:
   float InitialLength() const { return _initialLength; }
-  const std::array<airlift::Ref<airlift::Transform>, 2> &AttachedBots() const {
-    return _attachedBots;
-  }
+  const std::array<airlift::Ref<airlift::Transform>, 2>& AttachedBots() const { return _attachedBots; }
   // Path length over rest length now; 1 for a rope without particles.
   float Stretch() const;
 
-  static void Describe(airlift::TypeBuilder<RopeStretchChecker> &t);
+  static void Describe(airlift::TypeBuilder<RopeStretchChecker>& t);
 
-protected:
+ protected:
   void Awake() override;
 
-private:
+ private:
   float _initialLength = 0.0f;
   airlift::Ref<airlift::RopeActor> _rope;
   std::array<airlift::Ref<airlift::Transform>, 2> _attachedBots;

@@ -14,14 +14,11 @@
 #include "engine/rope/rope_blueprint.h"
 #include "engine/rope/rope_renderer.h"
 
-airlift::ParticleAttachment *
-RopeUtils::GetAttachmentById(int id, const airlift::RopeActor &rope) {
-  const auto attachments =
-      rope.Owner().GetComponents<airlift::ParticleAttachment>();
+airlift::ParticleAttachment* RopeUtils::GetAttachmentById(int id, const airlift::RopeActor& rope) {
+  const auto attachments = rope.Owner().GetComponents<airlift::ParticleAttachment>();
   if (id < 0 || id >= static_cast<int>(attachments.size())) {
-    airlift::Log::Error(
-        rope.Owner().PathName() + ": RopeUtils: no particle attachment " +
-        std::to_string(id) + " (the rope template must carry two)");
+    airlift::Log::Error(rope.Owner().PathName() + ": RopeUtils: no particle attachment " + std::to_string(id) +
+                        " (the rope template must carry two)");
     return nullptr;
   }
   return attachments[static_cast<size_t>(id)];
@@ -33,57 +30,44 @@ std::shared_ptr<airlift::RopeBlueprint> RopeUtils::CreateNewBlueprint() {
   return blueprint;
 }
 
-void RopeUtils::SetNewAttachmentTargetById(int id, airlift::RopeActor &rope,
-                                           airlift::Transform *target,
+void RopeUtils::SetNewAttachmentTargetById(int id, airlift::RopeActor& rope, airlift::Transform* target,
                                            bool isStatic) {
-  airlift::ParticleAttachment *attachment = GetAttachmentById(id, rope);
-  if (!attachment)
-    return;
+  airlift::ParticleAttachment* attachment = GetAttachmentById(id, rope);
+  if (!attachment) return;
   attachment->SetTarget(target);
   attachment->particleGroup = id;
-  attachment->type = isStatic ? airlift::AttachmentType::Static
-                              : airlift::AttachmentType::Dynamic;
+  attachment->type = isStatic ? airlift::AttachmentType::Static : airlift::AttachmentType::Dynamic;
 }
 
-airlift::SceneObject *
-RopeUtils::CreateRope(const glm::vec3 &position, const airlift::Transform &rope,
-                      const airlift::ObjectTemplate &ropePrefab) {
-  const airlift::SceneObject *solverObject = rope.Owner().Parent();
+airlift::SceneObject* RopeUtils::CreateRope(const glm::vec3& position, const airlift::Transform& rope,
+                                            const airlift::ObjectTemplate& ropePrefab) {
+  const airlift::SceneObject* solverObject = rope.Owner().Parent();
   if (!solverObject) {
-    airlift::Log::Error(rope.Owner().PathName() +
-                        ": RopeUtils: a rope must sit under its solver object");
+    airlift::Log::Error(rope.Owner().PathName() + ": RopeUtils: a rope must sit under its solver object");
     return nullptr;
   }
   return CreateInClone(position, *solverObject, ropePrefab, false);
 }
 
-airlift::SceneObject *
-RopeUtils::CreateRope(const glm::vec3 &position,
-                      const airlift::ParticleSolver &solver,
-                      const airlift::ObjectTemplate &ropePrefab) {
+airlift::SceneObject* RopeUtils::CreateRope(const glm::vec3& position, const airlift::ParticleSolver& solver,
+                                            const airlift::ObjectTemplate& ropePrefab) {
   return CreateInClone(position, solver.Owner(), ropePrefab, true);
 }
 
-airlift::SceneObject *RopeUtils::CreateInClone(
-    const glm::vec3 &position, const airlift::SceneObject &solverObject,
-    const airlift::ObjectTemplate &ropePrefab, bool firstRope) {
-  airlift::Scene *scene = solverObject.GetScene();
-  if (!scene)
-    return nullptr;
-  airlift::SceneObject &clone =
-      airlift::Instantiate(solverObject, *scene, solverObject.Parent());
+airlift::SceneObject* RopeUtils::CreateInClone(const glm::vec3& position, const airlift::SceneObject& solverObject,
+                                               const airlift::ObjectTemplate& ropePrefab, bool firstRope) {
+  airlift::Scene* scene = solverObject.GetScene();
+  if (!scene) return nullptr;
+  airlift::SceneObject& clone = airlift::Instantiate(solverObject, *scene, solverObject.Parent());
   // The copies of the old ropes go at the end of the frame, before the next
   // physics step.
-  for (const auto &child : clone.Children())
-    scene->Destroy(*child);
+  for (const auto& child : clone.Children()) scene->Destroy(*child);
 
   const glm::vec3 spawn(SpawnCoordinate);
-  airlift::SceneObject &ropeObject = airlift::Instantiate(
-      ropePrefab, *scene, spawn, glm::quat(1, 0, 0, 0), &clone);
-  airlift::RopeActor *actor = ropeObject.GetComponent<airlift::RopeActor>();
+  airlift::SceneObject& ropeObject = airlift::Instantiate(ropePrefab, *scene, spawn, glm::quat(1, 0, 0, 0), &clone);
+  airlift::RopeActor* actor = ropeObject.GetComponent<airlift::RopeActor>();
   if (!actor) {
-    airlift::Log::Error(ropeObject.PathName() +
-                        ": RopeUtils: the rope template has no RopeActor");
+    airlift::Log::Error(ropeObject.PathName() + ": RopeUtils: the rope template has no RopeActor");
     return &ropeObject;
   }
   if (firstRope) {
@@ -95,8 +79,7 @@ airlift::SceneObject *RopeUtils::CreateInClone(
   actor->maxBending = MaxBending;
   actor->tearResistanceMultiplier = std::numeric_limits<float>::infinity();
   if (firstRope) {
-    if (auto *renderer = ropeObject.GetComponent<airlift::RopeRenderer>())
-      renderer->SetEnabled(false);
+    if (auto* renderer = ropeObject.GetComponent<airlift::RopeRenderer>()) renderer->SetEnabled(false);
   }
   return &ropeObject;
 }

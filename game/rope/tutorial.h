@@ -12,8 +12,9 @@ namespace airlift {
 class Animator;
 class Camera;
 class CanvasGroup;
-template <class C> class TypeBuilder;
-} // namespace airlift
+template <class C>
+class TypeBuilder;
+}  // namespace airlift
 
 namespace Template::Scripts::Signal {
 class SignalBus;
@@ -27,18 +28,15 @@ class RopeHandler;
 // arrow from the handle. Advances on the player's first press, first release
 // and second press. Variants: the first-throw tutorial (two steps),
 // UseSecondTutorial and UseHeliTutorial (one step each).
-class Tutorial final : public airlift::Behaviour,
-                       public Template::Scripts::DI::IInject {
-public:
+class Tutorial final : public airlift::Behaviour, public Template::Scripts::DI::IInject {
+ public:
   using Signals = Template::Scripts::Signal::Structs;
 
-  static constexpr float FadeInTime = 0.4f;      // s, when the level starts
-  static constexpr float FadeTime = 1.0f;        // s, between steps
-  static constexpr float SecondStepDelay = 0.5f; // s
-  static constexpr float StrokeTime =
-      1.4f; // s of frames the demonstration lasts
-  static constexpr float StrokeLimit =
-      1.2f; // the stroke's "length limit": all parts lit past it
+  static constexpr float FadeInTime = 0.4f;       // s, when the level starts
+  static constexpr float FadeTime = 1.0f;         // s, between steps
+  static constexpr float SecondStepDelay = 0.5f;  // s
+  static constexpr float StrokeTime = 1.4f;       // s of frames the demonstration lasts
+  static constexpr float StrokeLimit = 1.2f;      // the stroke's "length limit": all parts lit past it
 
   void OnInit() override {}
   void OnStart() override;
@@ -47,7 +45,7 @@ public:
   bool Finished() const { return _finished; }
   bool Simulating() const { return static_cast<bool>(_drawerCoroutine); }
 
-  static void Describe(airlift::TypeBuilder<Tutorial> &t);
+  static void Describe(airlift::TypeBuilder<Tutorial>& t);
 
   airlift::Ref<Template::Scripts::Signal::SignalBus> _signalBus;
   airlift::Ref<DrawTrajectory> _drawTrajectory;
@@ -57,13 +55,12 @@ public:
   bool UseSecondTutorial = false;
   bool UseHeliTutorial = false;
 
-private:
+ private:
   void EnableTutorial(Signals::OnPlayLevel signal);
   void MoveToNextStep(Signals::OnFinishedTutorial signal);
   void Step2Tutorial(Signals::OnFinishedTutorial_2 signal);
   void Step3Tutorial(Signals::OnFinishedTutorial_3 signal);
-  void FadePanel(float alpha, float seconds, float delay,
-                 bool enableAnimatorAfter);
+  void FadePanel(float alpha, float seconds, float delay, bool enableAnimatorAfter);
   airlift::Routine SimulateTrajectory();
 
   bool _finished = false;

@@ -2,14 +2,13 @@
 // the press, a row of white dashes from the handle along a drag down and to the
 // right while it is held (the handle flies the way of the drag), and gone again
 // at the release.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
@@ -23,19 +22,18 @@
 #include "tests/support/pixel_box.h"
 
 // The GL driver's own allocations are not ours to fix.
-extern "C" const char *__lsan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
 bool IsWhite(glm::ivec3 c) { return c.r > 235 && c.g > 235 && c.b > 235; }
 
 class AimRender : public ::testing::TestWithParam<bool> {
-protected:
+ protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     _dataDir = std::filesystem::temp_directory_path() /
-               ("airlift-aim-render-" + std::to_string(getpid()) +
-                (GetParam() ? "-es" : "-gl"));
+               ("airlift-aim-render-" + std::to_string(getpid()) + (GetParam() ? "-es" : "-gl"));
     airlift::RuntimeOptions options;
     options.headless = false;
     options.dataDir = _dataDir;
@@ -43,15 +41,14 @@ protected:
     options.window.vsync = false;
     options.input = &_script;
     _runtime = std::make_unique<airlift::Runtime>(options);
-    if (!_runtime->GetWindow())
-      GTEST_SKIP() << "no offscreen context: " << _runtime->StartupError();
+    if (!_runtime->GetWindow()) GTEST_SKIP() << "no offscreen context: " << _runtime->StartupError();
   }
   void TearDown() override {
     _runtime.reset();
     std::error_code ec;
     std::filesystem::remove_all(_dataDir, ec);
   }
-  airlift::Engine &Engine() { return _runtime->GetEngine(); }
+  airlift::Engine& Engine() { return _runtime->GetEngine(); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
       _script.NextFrame();
@@ -77,15 +74,12 @@ protected:
 TEST_P(AimRender, TheArrowShowsWhileAimingAndGoesAtTheRelease) {
   ASSERT_TRUE(Engine().Scenes().LoadSceneNow("scenes/rope_heli_test.json"));
   Frames(40);
-  airlift::Scene &scene = *Engine().ActiveScene();
+  airlift::Scene& scene = *Engine().ActiveScene();
   scene.FindObjectOfType<GameController>()->OnPlayButton();
   Frames(20);
-  const airlift::Camera *camera = airlift::Camera::Main(scene);
+  const airlift::Camera* camera = airlift::Camera::Main(scene);
   const glm::vec2 handle(
-      camera->WorldToScreenPoint(scene.FindObjectOfType<RopeHandler>()
-                                     ->ReturnHandle()
-                                     ->GetTransform()
-                                     .Position()));
+      camera->WorldToScreenPoint(scene.FindObjectOfType<RopeHandler>()->ReturnHandle()->GetTransform().Position()));
   const int before = WhiteBeside(handle);
   _script.Press(handle);
   Frames(1);
@@ -98,28 +92,23 @@ TEST_P(AimRender, TheArrowShowsWhileAimingAndGoesAtTheRelease) {
   const int held = WhiteBeside(handle);
   // With AIRLIFT_ROPE_SCREENSHOTS set to a folder, the aiming frame is written
   // there.
-  if (const char *dir = std::getenv("AIRLIFT_ROPE_SCREENSHOTS")) {
+  if (const char* dir = std::getenv("AIRLIFT_ROPE_SCREENSHOTS")) {
     std::string error;
-    const auto file =
-        std::filesystem::path(dir) /
-        (std::string("aim-") + (GetParam() ? "gles" : "gl") + ".png");
-    EXPECT_TRUE(
-        _runtime->GetRenderSystem()->SaveScreenshot(file.string(), &error))
-        << error;
+    const auto file = std::filesystem::path(dir) / (std::string("aim-") + (GetParam() ? "gles" : "gl") + ".png");
+    EXPECT_TRUE(_runtime->GetRenderSystem()->SaveScreenshot(file.string(), &error)) << error;
   }
   _script.Release();
   Frames(2);
   const int after = WhiteBeside(handle);
-  printf("white pixels beside the handle: before %d, aiming %d, after the "
-         "release %d\n",
-         before, held, after);
+  printf(
+      "white pixels beside the handle: before %d, aiming %d, after the "
+      "release %d\n",
+      before, held, after);
   EXPECT_GT(held, before + 400);
   EXPECT_LT(after, before + 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, AimRender, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                           return info.param ? "GLES" : "GL";
-                         });
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "GLES" : "GL"; });
 
-} // namespace
+}  // namespace

@@ -1,6 +1,6 @@
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "engine/core/scene_object.h"
 #include "engine/rope/particle_contact.h"
@@ -24,17 +24,15 @@ using Signals = Template::Scripts::Signal::Structs;
 TEST(RopeContacts, OnlyTouchingContactsWithFreeAttachablesFireOnAttachObject) {
   RopeLevel level(rope_test::HeliLevel);
   ASSERT_TRUE(level.WaitForFirstRope());
-  airlift::RopeActor *ropeActor = level.Handler().CurrentRope();
-  Rope *rope = ropeActor->Owner().GetComponent<Rope>();
+  airlift::RopeActor* ropeActor = level.Handler().CurrentRope();
+  Rope* rope = ropeActor->Owner().GetComponent<Rope>();
   ASSERT_NE(rope, nullptr);
   ASSERT_TRUE(static_cast<bool>(rope->_signalBus));
-  Bot *bot = level.FindBot("Bot Left");
-  airlift::RopeCollider *bone =
-      bot->Owner().GetComponentInChildren<airlift::RopeCollider>();
+  Bot* bot = level.FindBot("Bot Left");
+  airlift::RopeCollider* bone = bot->Owner().GetComponentInChildren<airlift::RopeCollider>();
   ASSERT_NE(bone, nullptr);
   ASSERT_GE(bone->Index(), 0);
-  airlift::RopeCollider *ground =
-      level.Harness().Find("Set/Ground")->GetComponent<airlift::RopeCollider>();
+  airlift::RopeCollider* ground = level.Harness().Find("Set/Ground")->GetComponent<airlift::RopeCollider>();
   ASSERT_NE(ground, nullptr);
 
   struct Case {
@@ -48,19 +46,17 @@ TEST(RopeContacts, OnlyTouchingContactsWithFreeAttachablesFireOnAttachObject) {
       // The float nearest 0.01 lies just below it once widened.
       {0.01f, bone->Index(), true},
       {-0.02f, bone->Index(), true},
-      {0.0f, ground->Index(), false}, // no Attachable on the ground
-      {0.0f, 99999, false},           // no collider under that index
+      {0.0f, ground->Index(), false},  // no Attachable on the ground
+      {0.0f, 99999, false},            // no collider under that index
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     airlift::testing::SignalRecorder<Signals::OnAttachObject> attaches;
     airlift::ParticleContact contact;
     contact.particle = ropeActor->Particles().front();
     contact.collider = c.collider;
     contact.distance = c.distance;
-    rope->OnContacts(*ropeActor->Solver(),
-                     std::span<const airlift::ParticleContact>(&contact, 1));
-    EXPECT_EQ(attaches.Count(), c.fires ? 1u : 0u)
-        << c.distance << " on " << c.collider;
+    rope->OnContacts(*ropeActor->Solver(), std::span<const airlift::ParticleContact>(&contact, 1));
+    EXPECT_EQ(attaches.Count(), c.fires ? 1u : 0u) << c.distance << " on " << c.collider;
     if (c.fires && attaches.Count() == 1) {
       EXPECT_EQ(attaches.received[0].attachedObject.Get(), bot);
     }
@@ -70,8 +66,7 @@ TEST(RopeContacts, OnlyTouchingContactsWithFreeAttachablesFireOnAttachObject) {
   airlift::testing::SignalRecorder<Signals::OnAttachObject> attaches;
   airlift::ParticleContact contact;
   contact.collider = bone->Index();
-  rope->OnContacts(*ropeActor->Solver(),
-                   std::span<const airlift::ParticleContact>(&contact, 1));
+  rope->OnContacts(*ropeActor->Solver(), std::span<const airlift::ParticleContact>(&contact, 1));
   EXPECT_EQ(attaches.Count(), 0u);
 }
 
@@ -82,8 +77,8 @@ TEST(RopeContacts, AContactWhileTheHandleIsHeldFastensNothing) {
   RopeLevel level(rope_test::HeliLevel);
   ASSERT_TRUE(level.WaitForFirstRope());
   level.Play();
-  Rope *rope = level.Handler().CurrentRope()->Owner().GetComponent<Rope>();
-  Bot *bot = level.FindBot("Bot Left");
+  Rope* rope = level.Handler().CurrentRope()->Owner().GetComponent<Rope>();
+  Bot* bot = level.FindBot("Bot Left");
   rope->Attach(*bot);
   level.Step(3);
   EXPECT_FALSE(bot->IsAttached());
