@@ -1,0 +1,84 @@
+#include "game/rope/rope_length_checker.h"
+
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
+#include "engine/physics/hinge_joint.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/reflect/type_registry.h"
+#include "engine/rope/particle_attachment.h"
+#include "engine/rope/rigid_body_adapter.h"
+#include "engine/rope/rope_actor.h"
+#include "game/characters/attachable_object.h"
+#include "game/characters/bot.h"
+#include "game/characters/connect_via_joint_on_finish.h"
+#include "game/flow/game_controller.h"
+#include "game/rope/rope_utils.h"
+
+static const airlift::TypeRegistration<RopeLengthChecker> registration("RopeLengthChecker");
+
+void RopeLengthChecker::Describe(airlift::TypeBuilder<RopeLengthChecker>& t) { t.Base<airlift::Behaviour>(); }
+
+void RopeLengthChecker::Awake() {
+  _rope = Owner().GetComponent<airlift::RopeActor>();
+  ObtainTargets();
+}
+
+void RopeLengthChecker::ObtainTargets() {
+  if (!_rope) return;
+  for (int i = 0; i < 2; ++i) {
+    airlift::ParticleAttachment* attachment = RopeUtils::GetAttachmentById(i, *_rope);
+    _attachments[static_cast<size_t>(i)] = attachment;
+    _bots[static_cast<size_t>(i)] = nullptr;
+    if (!attachment || !attachment->target) continue;
+    if (auto* body = attachment->target->Owner().GetComponentInParent<AttachableObject>()) {
+      _bots[static_cast<size_t>(i)] = body->ReturnBot();
+    }
+  }
+}
+
+void RopeLengthChecker::EnableRagdoll() {
+  if (_attached) return;
+  _attached = true;
+  for (size_t i = 0; i < 2; ++i) {
+    airlift::ParticleAttachment* attachment = _attachments[i].Get();
+    if (Bot* bot = _bots[i].Get(); bot && !bot->IsDestroying()) {
+      FreeBot(*bot, attachment);
+    } else if (attachment && attachment->target) {
+      if (auto* body = attachment->target->Owner().GetComponent<airlift::RigidBody>()) {
+        body->useGravity = true;
+        body->isKinematic = false;
+      }
+    }
+  }
+  for (const auto& attachment : _attachments) {
+    if (attachment) attachment->type = airlift::AttachmentType::Dynamic;
+  }
+}
+
+void RopeLengthChecker::FreeBot(Bot& bot, airlift::ParticleAttachment* attachment) {
+  bot.SyncRagdolls();
+  bot.GetTransform().SetParent(nullptr, true);
+  if (AttachableObject* attach = bot.ReturnAttachableObject()) {
+    airlift::SceneObject& body = attach->Owner();
+    airlift::Scene& scene = *GetScene();
+    for (airlift::HingeJoint* hinge : body.GetComponents<airlift::HingeJoint>()) scene.Destroy(*hinge);
+    if (auto* adapter = body.GetComponent<airlift::RigidBodyAdapter>()) scene.Destroy(*adapter);
+    if (auto* rigidbody = body.GetComponent<airlift::RigidBody>()) scene.Destroy(*rigidbody);
+    attach->SetEnabled(false);
+  }
+  if (auto* main = bot.Owner().GetComponent<airlift::RigidBody>(); main && _gameController) {
+    main->drag = _gameController->ReturnConfig().FinalBotDrag;
+  }
+  bot.EnableRigidbody(true);
+  bot.DisableKinematicBones();
+  bot.DisableOldRagdoll();
+  bot.EnableRagdoll();
+  if (attachment) ReattachBot(*attachment, bot.Owner());
+  if (auto* joint = bot.Owner().GetComponentInChildren<ConnectViaJointOnFinish>()) joint->AttachRigidbodyToJoint();
+}
+
+void RopeLengthChecker::ReattachBot(airlift::ParticleAttachment& attachment, airlift::SceneObject& bot) {
+  attachment.SetTarget(nullptr);
+  attachment.SetTarget(&bot.GetTransform());
+}
