@@ -26,7 +26,7 @@ airlift_library(airlift_app_sandbox
 set(AIRLIFT_SCENE_LIBRARIES
   airlift_framework_di airlift_framework_levels airlift_framework_first_scene airlift_framework_analytics
   airlift_framework_ads airlift_framework_settings airlift_framework_ui_progress airlift_framework_time_services
-  airlift_game_feedback airlift_game_flow)
+  airlift_game_feedback airlift_game_flow airlift_game_characters airlift_game_level_objects airlift_game_rope)
 
 airlift_executable(airlift
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp
