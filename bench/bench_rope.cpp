@@ -327,7 +327,6 @@ BENCHMARK(BM_BulletSoftRope)->Arg(64)->Arg(1024)->Arg(16384)->Unit(benchmark::kM
 BENCHMARK(BM_BulletSoftRopeStable)->Arg(64)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AirliftRopeContacts)->Arg(64)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
 
 // ---------------------------------------------------------------- a level's ropes
 // Ten ropes of 50 particles, each in its own solver and holding a 20 kg body: six hang over
@@ -482,3 +481,5 @@ void BM_GameRopes(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_GameRopes)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
