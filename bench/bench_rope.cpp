@@ -30,9 +30,11 @@
 #include "engine/rope/particle_attachment.h"
 #include "engine/rope/particle_simulation.h"
 #include "engine/rope/particle_solver.h"
+#include "engine/rope/rigid_body_adapter.h"
 #include "engine/rope/rope_actor.h"
 #include "engine/rope/rope_blueprint.h"
 #include "engine/rope/rope_collider.h"
+#include "engine/rope/rope_system.h"
 
 namespace {
 
@@ -257,8 +259,10 @@ void BM_BulletSoftRopeStable(benchmark::State& state) {
 // iteration is one engine frame of one fixed step.
 void BM_AirliftRopeContacts(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  airlift::RopeSystem ropeSystem;  // the systems outlive the engine
   airlift::PhysicsSystem physicsSystem;
   airlift::Engine engine;
+  engine.AddSystem(ropeSystem);
   engine.AddSystem(physicsSystem);
   airlift::Scene& scene = engine.Scenes().CreateScene("bench");
   scene.Service<airlift::Physics>().autoSimulation = false;
@@ -327,29 +331,12 @@ BENCHMARK(BM_BulletSoftRope)->Arg(64)->Arg(1024)->Arg(16384)->Unit(benchmark::kM
 BENCHMARK(BM_BulletSoftRopeStable)->Arg(64)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AirliftRopeContacts)->Arg(64)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
-
 // ---------------------------------------------------------------- a level's ropes
 // Ten ropes of 50 particles, each in its own solver and holding a 20 kg body: six hang over
 // the edge of a ledge, four make a chain under a hovering kinematic body. Stepped as a level
 // steps them: Engine::Frame with the rope and physics systems, coupled in 8 substeps by the
 // scene's FixedStepUpdater; each iteration is one frame of one 1/60 s fixed step.
 
-#include "engine/core/engine.h"
-#include "engine/core/scene.h"
-#include "engine/core/scene_object.h"
-#include "engine/core/transform.h"
-#include "engine/physics/box_collider.h"
-#include "engine/physics/physics.h"
-#include "engine/physics/physics_system.h"
-#include "engine/physics/rigid_body.h"
-#include "engine/rope/fixed_step_updater.h"
-#include "engine/rope/particle_attachment.h"
-#include "engine/rope/particle_solver.h"
-#include "engine/rope/rigid_body_adapter.h"
-#include "engine/rope/rope_actor.h"
-#include "engine/rope/rope_blueprint.h"
-#include "engine/rope/rope_collider.h"
-#include "engine/rope/rope_system.h"
 
 namespace {
 

@@ -316,11 +316,14 @@ void ParticleSolver::BeginStep(float dt, int substepCount) {
 }
 
 void ParticleSolver::RunSubstep(float h, float ahead, float remaining) {
-  FollowBodies(ahead, remaining);
+  // A repeated substep (ropes sharing bodies, rope_coupling.h) is the same moment again: the
+  // bodies have not moved since, only their velocities changed by the other ropes' impulses.
+  const bool repeat = _sim.RepeatPending();
+  if (!repeat) FollowBodies(ahead, remaining);
   MirrorBodies();
   _sim.Substep(h);
   ApplyImpulses();
-  ++_substep;
+  if (!repeat) ++_substep;
 }
 
 // Coupled: the bodies moved since the last substep, and move by h after this one.
