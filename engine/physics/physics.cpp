@@ -53,6 +53,7 @@ void Physics::Simulate(float dt) {
   DriveJoints(dt);
   // maxSubSteps 0: exactly one internal step of dt.
   _world->world.stepSimulation(dt, 0, dt);
+  FinishKinematicSteps(_world->bodies.Items());
   RecordContacts(*_world, *_contacts);
   WritePoses();
   CheckJointBreaks();
