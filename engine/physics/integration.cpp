@@ -30,7 +30,17 @@ void IntegrateBodies(const std::vector<RigidBody*>& bodies, const glm::vec3& g, 
     if (b->isKinematic) {
       if (n.kinematicRemaining > 0.0f) {
         const float alpha = std::min(1.0f, dt / n.kinematicRemaining);
-        rb.setWorldTransform(alpha >= 1.0f ? n.kinematicTarget : Blend(rb.getWorldTransform(), n.kinematicTarget, alpha));
+        const btTransform& start = rb.getWorldTransform();
+        const btTransform end = alpha >= 1.0f ? n.kinematicTarget : Blend(start, n.kinematicTarget, alpha);
+        // Solved where it starts, moving at the step's velocity: moved to the end first, it
+        // would hold what hangs on it a step's travel behind. Bullet takes the velocity from
+        // the interpolation pose to the pose, so the former is set that far behind the start.
+        btTransform behind;
+        behind.setOrigin(start.getOrigin() * 2 - end.getOrigin());
+        behind.setRotation((end.getRotation() * start.getRotation().inverse()).inverse() * start.getRotation());
+        rb.setInterpolationWorldTransform(behind);
+        n.kinematicStepEnd = end;
+        n.kinematicStepPending = true;
         n.kinematicRemaining -= dt;
       }
       n.velocityBeforeStep = ToGlm(rb.getLinearVelocity());
@@ -63,6 +73,17 @@ void IntegrateBodies(const std::vector<RigidBody*>& bodies, const glm::vec3& g, 
     rb.setLinearVelocity(ToBt(v));
     rb.setAngularVelocity(ToBt(w));
     n.velocityBeforeStep = v;
+  }
+}
+
+void FinishKinematicSteps(const std::vector<RigidBody*>& bodies) {
+  for (RigidBody* b : bodies) {
+    BodyNative& n = PhysicsAccess::Native(*b);
+    if (!n.kinematicStepPending) continue;
+    n.kinematicStepPending = false;
+    if (!n.inWorld || !b->isKinematic) continue;
+    n.body->setWorldTransform(n.kinematicStepEnd);
+    n.body->setInterpolationWorldTransform(n.kinematicStepEnd);
   }
 }
 

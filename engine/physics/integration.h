@@ -14,4 +14,7 @@ class RigidBody;
 // velocity; kinematic bodies glide on towards their target. Bodies outside the world are skipped.
 void IntegrateBodies(const std::vector<RigidBody*>& bodies, const glm::vec3& gravity, float dt);
 
+// Puts the gliding kinematic bodies at the end of the step just simulated.
+void FinishKinematicSteps(const std::vector<RigidBody*>& bodies);
+
 }  // namespace airlift

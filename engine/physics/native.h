@@ -133,6 +133,9 @@ struct BodyNative {
   // Kinematic glide (MovePosition, MoveRotation) towards a pose over the rest of the fixed step.
   btTransform kinematicTarget = btTransform::getIdentity();
   float kinematicRemaining = 0.0f;  // s
+  // Where this step's glide ends; the body stays at the start while the step is solved.
+  btTransform kinematicStepEnd = btTransform::getIdentity();
+  bool kinematicStepPending = false;
   // Forces of this fixed step, world space: N and N m (accelerations are stored times mass).
   glm::vec3 force{0.0f};
   glm::vec3 torque{0.0f};

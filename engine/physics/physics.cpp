@@ -55,8 +55,10 @@ void Physics::Simulate(float dt) {
   Sync();
   IntegrateBodies(_world->bodies.Items(), _settings.gravity, dt);
   DriveJoints(dt);
+  _world->world.getSolverInfo().m_numIterations = _settings.solverIterations;
   // maxSubSteps 0: exactly one internal step of dt.
   _world->world.stepSimulation(dt, 0, dt);
+  FinishKinematicSteps(_world->bodies.Items());
   RecordContacts(*_world, *_contacts);
   WritePoses();
   CheckJointBreaks();

@@ -94,7 +94,9 @@ PhysicsSettings ParsePhysicsSettings(const nlohmann::json& json, const std::stri
     return s;
   }
   for (const auto& [key, value] : json.items()) {
-    if (key != "layers" && key != "gravity" && key != "ignore") r.Error(key, "unknown setting");
+    if (key != "layers" && key != "gravity" && key != "ignore" && key != "solverIterations") {
+      r.Error(key, "unknown setting");
+    }
   }
   if (json.contains("layers")) {
     const auto& layers = json["layers"];
@@ -127,6 +129,14 @@ PhysicsSettings ParsePhysicsSettings(const nlohmann::json& json, const std::stri
       s.gravity = {g[0].get<float>(), g[1].get<float>(), g[2].get<float>()};
     } else {
       r.Error("gravity", "expected a list of 3 numbers, found " + JsonTypeName(g));
+    }
+  }
+  if (json.contains("solverIterations")) {
+    const auto& n = json["solverIterations"];
+    if (n.is_number_integer() && n.get<int64_t>() >= 1 && n.get<int64_t>() <= 1000) {
+      s.solverIterations = n.get<int>();
+    } else {
+      r.Error("solverIterations", "expected a whole number from 1 to 1000, found " + n.dump());
     }
   }
   if (json.contains("ignore")) {

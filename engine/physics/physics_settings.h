@@ -14,7 +14,7 @@
 
 namespace airlift {
 
-// Layer names, the layer collision matrix and gravity: assets/config/physics.json, read once
+// Layer names, the layer collision matrix, gravity and solver passes: assets/config/physics.json, read once
 // at start-up and handed to the engine as a service; each scene's Physics copies it when the
 // scene first uses physics. Without the service every layer collides with every other.
 class PhysicsSettings final : public EngineService {
@@ -25,6 +25,9 @@ class PhysicsSettings final : public EngineService {
 
   std::array<std::string, kLayerCount> layerNames;
   glm::vec3 gravity{0.0f, -9.81f, 0.0f};  // m/s^2
+  // Solver passes per step. Bullet does not carry joint impulses over from the last step, so
+  // a long jointed chain under load needs more than its default of 10 to hold together.
+  int solverIterations = 10;
 
   bool Collides(int layerA, int layerB) const;
   void SetCollides(int layerA, int layerB, bool collides);

@@ -29,6 +29,10 @@ TEST(PhysicsSettingsTest, ReadsLayersGravityAndIgnoredPairs) {
   EXPECT_FALSE(s.Collides(9, 9));
   EXPECT_TRUE(s.Collides(0, 9));
   EXPECT_EQ(s.LayerMask({"Rope", "Bot", "missing"}), (1u << 8) | (1u << 9));
+  EXPECT_EQ(s.solverIterations, 10);  // Bullet's own when the file names none
+  const auto more = ParsePhysicsSettings(nlohmann::json::parse(R"({"solverIterations": 40})"), "p", errors);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(more.solverIterations, 40);
 }
 
 TEST(PhysicsSettingsTest, BadEntriesAreReportedWithTheirPlaceAndSkipped) {
@@ -44,6 +48,8 @@ TEST(PhysicsSettingsTest, BadEntriesAreReportedWithTheirPlaceAndSkipped) {
       {R"({"ignore": [["Default", "Nope"]]})", "config/physics.json: ignore[0][1]: unknown layer 'Nope'"},
       {R"({"ignore": [["Default"]]})", "config/physics.json: ignore[0]: expected a pair of layers [a, b], found a list"},
       {R"({"ignore": [[0, 40]]})", "config/physics.json: ignore[0][1]: layer index out of range 0..31: 40"},
+      {R"({"solverIterations": 0})",
+       "config/physics.json: solverIterations: expected a whole number from 1 to 1000, found 0"},
       {R"({"gravty": [0, 0, 0]})", "config/physics.json: gravty: unknown setting"},
       {R"([1, 2])", "config/physics.json: expected an object, found a list"},
   };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/physics/character_joint.h"
 #include "engine/physics/collision.h"
+#include "engine/physics/configurable_joint.h"
 #include "tests/engine/physics/physics_scene.h"
 
 namespace airlift {
@@ -98,6 +100,31 @@ TEST(KinematicMoveTest, MoveRotationTurnsOverTheStepAndATeleportCancelsAGlide) {
   EXPECT_NEAR(door.Position().x, -2, 1e-5);
   s.Frames(2);
   EXPECT_NEAR(door.Position().x, -2, 1e-5);
+}
+
+// What hangs on a gliding body's joint keeps up with it: the step is solved with the body where
+// it starts and at the step's speed, not already at its end with what hangs a step behind.
+TEST(KinematicMoveTest, AJointOnAGlidingBodyKeepsUpOnTheWay) {
+  PhysicsScene s;
+  SceneObject& o = s.Object("carrier", {0, 6, 0});
+  o.AddComponent<BoxCollider>();
+  RigidBody& carrier = o.AddComponent<RigidBody>();
+  carrier.isKinematic = true;
+  RigidBody& ball = s.DynamicSphere("ball", {0, 4, 0});
+  ball.useGravity = false;
+  auto& joint = ball.Owner().AddComponent<ConfigurableJoint>();
+  joint.xMotion = joint.yMotion = joint.zMotion = ConfigurableJointMotion::Locked;
+  joint.connectedBody = &carrier;
+  s.Frames(1);
+  const float step = 0.2f;  // m per fixed step
+  float worst = 0.0f;
+  for (int i = 1; i <= 60; ++i) {
+    carrier.MovePosition({step * i, 6, 0});
+    s.Frames(1);
+    worst = std::max(worst, glm::distance(ball.Position(), carrier.Position() - glm::vec3(0, 2, 0)));
+    EXPECT_NEAR(ball.Velocity().x, step / s.Dt(), 0.05f * step / s.Dt()) << i;
+  }
+  EXPECT_LT(worst, 0.05f * step);
 }
 
 // A dynamic body moved with MovePosition is teleported, as a Transform write is.

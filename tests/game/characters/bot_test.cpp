@@ -11,6 +11,7 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/character_joint.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/configurable_joint.h"
 #include "engine/physics/hinge_joint.h"
 #include "engine/physics/rigid_body.h"
@@ -41,6 +42,8 @@ void FreeOnRope(SceneHarness& harness, Bot& bot, RigidBody* hangFrom, glm::vec3 
   if (AttachableObject* attach = bot.ReturnAttachableObject()) {
     for (auto* hinge : attach->Owner().GetComponents<HingeJoint>()) Destroy(hinge);
     if (auto* body = attach->Owner().GetComponent<RigidBody>()) Destroy(body);
+    // Without its body, its collider would join the main body's, inside the ragdoll's chest.
+    for (auto* collider : attach->Owner().GetComponents<Collider>()) collider->SetEnabled(false);
     attach->SetEnabled(false);
   }
   bot.MainRigidbody()->drag = finalBotDrag;
@@ -318,10 +321,8 @@ TEST_F(BotTest, AChainOfFourRagdollsStaysTogetherWhileTheHelicopterFliesAway) {
     }
     for (RigidBody* body : bodies) worstExcess = std::max(worstExcess, glm::length(body->Velocity()) - heliSpeed);
   }
-  // The goal is 1 cm. The physics world's joints reach about 1.8 cm under this load at 12 m/s
-  // (its solver, and kinematic bodies moved without a velocity of their own); held at 2.5 cm
-  // until the engine's joint work lands, so that a real separation still fails here.
-  EXPECT_LT(worstGap, 0.025f) << worst;
+  // About 0.8 cm with the level's solver passes; the ropes are the loosest joints.
+  EXPECT_LT(worstGap, 0.01f) << worst;
   EXPECT_LT(worstExcess, 20.0f);
   EXPECT_GT(bots.back()->GetTransform().Position().y, 30.0f) << "the chain left with the helicopter";
 }
