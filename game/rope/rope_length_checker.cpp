@@ -3,6 +3,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/hinge_joint.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/reflect/type_registry.h"
@@ -65,6 +66,9 @@ void RopeLengthChecker::FreeBot(Bot& bot, airlift::ParticleAttachment* attachmen
     for (airlift::HingeJoint* hinge : body.GetComponents<airlift::HingeJoint>()) scene.Destroy(*hinge);
     if (auto* adapter = body.GetComponent<airlift::RigidBodyAdapter>()) scene.Destroy(*adapter);
     if (auto* rigidbody = body.GetComponent<airlift::RigidBody>()) scene.Destroy(*rigidbody);
+    // Without its own body the attachment's collider would join the bot's main body and push
+    // on the ragdoll's chest from inside it.
+    for (airlift::Collider* collider : body.GetComponents<airlift::Collider>()) collider->SetEnabled(false);
     attach->SetEnabled(false);
   }
   if (auto* main = bot.Owner().GetComponent<airlift::RigidBody>(); main && _gameController) {
