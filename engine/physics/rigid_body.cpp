@@ -197,8 +197,10 @@ void RigidBody::AddForceAtPosition(const glm::vec3& force, const glm::vec3& worl
 void RigidBody::ApplyImpulse(const glm::vec3& linear, const glm::vec3& angular) {
   if (isKinematic || !_native->body) return;
   btRigidBody& rb = *_native->body;
-  rb.setLinearVelocity(rb.getLinearVelocity() + ToBt(linear) * rb.getInvMass());
-  rb.setAngularVelocity(rb.getAngularVelocity() + rb.getInvInertiaTensorWorld() * ToBt(angular));
+  // The mass and inertia InverseMass and WorldInverseInertia report, which callers solved
+  // with: until the next sync builds the body, Bullet's are a placeholder's.
+  rb.setLinearVelocity(rb.getLinearVelocity() + ToBt(linear * InverseMass()));
+  rb.setAngularVelocity(rb.getAngularVelocity() + ToBt(WorldInverseInertia() * angular));
   if (linear != glm::vec3(0.0f) || angular != glm::vec3(0.0f)) rb.activate(true);
 }
 

@@ -171,6 +171,7 @@ class ParticleSimulation {
   // run, which the repeat takes out), and TakeImpulse afterwards returns only the
   // difference, so that applying it leaves the body with the repeat's impulse.
   void SetRepeatable(bool repeatable) { _repeatable = repeatable; }
+  bool IsRepeatable() const { return _repeatable; }
   // RepeatSubstep was called: the next Substep redoes the last one.
   bool RepeatPending() const { return _repeat; }
   void RepeatSubstep();

@@ -108,6 +108,17 @@ int ParticleSolver::BodySlot(RigidBody& body) {
   return slot;
 }
 
+bool ParticleSolver::SharesBodyWith(const ParticleSolver& other) const {
+  for (const BodyLink& mine : _bodies) {
+    const RigidBody* body = mine.body.Get();
+    if (body == nullptr || body->InverseMass() <= 0.0f) continue;
+    for (const BodyLink& theirs : other._bodies) {
+      if (theirs.body.Get() == body) return true;
+    }
+  }
+  return false;
+}
+
 void ParticleSolver::AddActor(RopeActor& actor) {
   for (const Ref<RopeActor>& a : _actors) {
     if (a.Get() == &actor) return;

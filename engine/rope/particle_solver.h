@@ -68,6 +68,9 @@ class ParticleSolver final : public Behaviour {
 
   // The simulation's body slot mirroring `body`, made on first use.
   int BodySlot(RigidBody& body);
+  // Whether both solvers mirror a body that moves (inverse mass above zero): their ropes
+  // then meet through it.
+  bool SharesBodyWith(const ParticleSolver& other) const;
 
   // For attachments, during BeginStep: the pinned `particle` follows `target`, which moves
   // with `body`, every substep of this step.

@@ -76,6 +76,22 @@ TEST(RigidBodyMotion, EveryForceModeChangesVelocityAsDefined) {
   }
 }
 
+// ApplyImpulse (the rope solvers' reaction) before the first step, the mass set after the
+// body was enabled: dv = J/m with that mass, as ForceMode::Impulse gives, not with the
+// mass of the body the world has not rebuilt yet.
+TEST(RigidBodyMotion, AnImpulseBeforeTheFirstStepUsesTheMassSet) {
+  PhysicsScene s;
+  RigidBody& body = s.DynamicSphere("ball", {0, 0, 0});
+  body.mass = 20;
+  body.useGravity = false;
+  body.ApplyImpulse({4, 0, 0}, {0, 0, 0});
+  EXPECT_NEAR(body.Velocity().x, 0.2f, 1e-6);
+  s.Frames(1);
+  EXPECT_NEAR(body.Velocity().x, 0.2f, 1e-6);
+  body.ApplyImpulse({4, 0, 0}, {0, 0, 0});
+  EXPECT_NEAR(body.Velocity().x, 0.4f, 1e-6);
+}
+
 // A solid sphere has I = 2/5 m r^2; torque T gives dw = T/I dt, an angular impulse L gives L/I.
 TEST(RigidBodyMotion, TorqueModesUseTheSphereInertia) {
   const float dt = 1.0f / 60.0f;

@@ -19,8 +19,10 @@ constexpr float kDt = 1.0f / 60.0f;
 // a solver of its own, the ropes coupled only through the bodies they share. The top body
 // then flies off at 16 m/s^2, up and sideways, to 10 m/s.
 TEST(RopeCoupling, ChainOfFourBodiesHoldsItsLengthsUnderAFlyingBody) {
+  RopeSystem ropeSystem;  // the systems outlive the engine
   PhysicsSystem physicsSystem;
   Engine engine;
+  engine.AddSystem(ropeSystem);
   engine.AddSystem(physicsSystem);
   Scene& scene = engine.Scenes().CreateScene("chain");
   scene.Service<Physics>().autoSimulation = false;
