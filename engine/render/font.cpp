@@ -81,7 +81,11 @@ uint32_t NextCodepoint(std::string_view text, size_t& i) {
 
 std::string Font::DefaultPath() {
   if (const char* path = std::getenv("AIRLIFT_FONT"); path && *path) return path;
+#ifdef __EMSCRIPTEN__
+  return "/assets/fonts/DejaVuSans.ttf";  // the page's data holds the assets folder there
+#else
   return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+#endif
 }
 
 bool Font::Load(const std::string& path, std::string* error) {
