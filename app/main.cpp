@@ -13,6 +13,7 @@
 
 #include "app/app_options.h"
 #include "app/scene_edit.h"
+#include "app/state_checksum.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/input/input_replay.h"
@@ -65,9 +66,15 @@ int Run(const airlift::AppOptions& options) {
   airlift::Engine& engine = runtime.GetEngine();
   airlift::Window* window = runtime.GetWindow();
   const bool attended = window && !window->IsOffscreen();
+#ifdef __EMSCRIPTEN__
+  // A replay in the page steps as it does offscreen, so that it ends as the native run does.
+  const bool realTime = attended && !options.replay;
+#else
+  const bool realTime = attended;
+#endif
   // A replay without --frames runs two seconds past its last event.
   const long unattended = options.replay ? replay.LastFrame() + 120 : kUnattendedFrames;
-  const long frames = options.frames.value_or(attended ? -1 : unattended);
+  const long frames = options.frames.value_or(realTime ? -1 : unattended);
   long frame = 0;
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
@@ -79,7 +86,7 @@ int Run(const airlift::AppOptions& options) {
     // On a display Present paces frames to the target rate and the clock is real time (the
     // engine clamps long gaps). Offscreen nobody watches: frames run as fast as they can and
     // each advances 1/60 s, so `--frames 120` is two seconds of play, the same every run.
-    engine.Frame(attended ? std::chrono::duration<double>(now - last).count() : 1.0 / 60.0);
+    engine.Frame(realTime ? std::chrono::duration<double>(now - last).count() : 1.0 / 60.0);
     last = now;
     ++frame;
   };
@@ -101,6 +108,11 @@ int Run(const airlift::AppOptions& options) {
                   runtime.GetRenderSystem()->DrawCalls());
     }
     std::printf("\n");
+    // What a replay ended in, to compare runs on different platforms.
+    if (options.replay && scene) {
+      std::printf("airlift: state checksum %016llx\n", static_cast<unsigned long long>(airlift::StateChecksum(*scene)));
+    }
+    std::fflush(stdout);
     return status;
   };
 
