@@ -33,9 +33,6 @@ std::optional<std::filesystem::path> AccountHome() {
 std::optional<std::filesystem::path> Choose(const std::optional<std::filesystem::path>& override) {
   if (override && !override->empty()) return *override;
   if (auto own = Variable("AIRLIFT_DATA_DIR")) return *own;
-#ifdef __EMSCRIPTEN__
-  return std::filesystem::path("/data");  // the page mounts the browser's storage there
-#endif
   if (auto xdg = Variable("XDG_DATA_HOME"); xdg && xdg->is_absolute()) return *xdg / "airlift";
   auto home = Variable("HOME");
   if (!home) home = AccountHome();

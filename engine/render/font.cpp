@@ -82,7 +82,9 @@ uint32_t NextCodepoint(std::string_view text, size_t& i) {
 std::string Font::DefaultPath() {
   if (const char* path = std::getenv("AIRLIFT_FONT"); path && *path) return path;
 #ifdef __EMSCRIPTEN__
-  return "/assets/fonts/DejaVuSans.ttf";  // the page's data holds the assets folder there
+  // The copy in the assets folder: the page's data holds it at /assets.
+  const char* assets = std::getenv("AIRLIFT_ASSETS_DIR");
+  return std::string(assets && *assets ? assets : "/assets") + "/fonts/DejaVuSans.ttf";
 #else
   return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 #endif
