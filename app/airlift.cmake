@@ -29,5 +29,16 @@ set(AIRLIFT_SCENE_LIBRARIES
   airlift_game_feedback airlift_game_flow airlift_game_characters airlift_game_level_objects airlift_game_rope)
 
 airlift_executable(airlift
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/state_checksum.cpp
   DEPS airlift_app_options airlift_app_scene_edit airlift_app_demo airlift_app_sandbox airlift_runtime ${AIRLIFT_SCENE_LIBRARIES})
+
+# The page: our own HTML around the program, the assets as its data, progress in the
+# browser's storage. The browser calls each frame (no ASYNCIFY), WebGL 2 only.
+if(EMSCRIPTEN)
+  set_target_properties(airlift PROPERTIES SUFFIX ".html")
+  target_link_options(airlift PRIVATE -lidbfs.js -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -sMINIFY_HTML=0
+    "SHELL:--shell-file ${CMAKE_CURRENT_LIST_DIR}/web/shell.html"
+    "SHELL:--preload-file ${AIRLIFT_SOURCE_ROOT}/assets@/assets"
+    "SHELL:-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
+  set_property(TARGET airlift APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/web/shell.html)
+endif()

@@ -1,5 +1,10 @@
 // airlift: the game executable.
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -8,6 +13,7 @@
 
 #include "app/app_options.h"
 #include "app/scene_edit.h"
+#include "app/state_checksum.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/input/input_replay.h"
@@ -60,40 +66,71 @@ int Run(const airlift::AppOptions& options) {
   airlift::Engine& engine = runtime.GetEngine();
   airlift::Window* window = runtime.GetWindow();
   const bool attended = window && !window->IsOffscreen();
+#ifdef __EMSCRIPTEN__
+  // A replay in the page steps as it does offscreen, so that it ends as the native run does.
+  const bool realTime = attended && !options.replay;
+#else
+  const bool realTime = attended;
+#endif
   // A replay without --frames runs two seconds past its last event.
   const long unattended = options.replay ? replay.LastFrame() + 120 : kUnattendedFrames;
-  const long frames = options.frames.value_or(attended ? -1 : unattended);
+  const long frames = options.frames.value_or(realTime ? -1 : unattended);
   long frame = 0;
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
-  while ((frames < 0 || frame < frames) && !engine.QuitRequested() && !(window && window->QuitRequested())) {
+  auto running = [&] {
+    return (frames < 0 || frame < frames) && !engine.QuitRequested() && !(window && window->QuitRequested());
+  };
+  auto step = [&] {
     const Clock::time_point now = Clock::now();
     // On a display Present paces frames to the target rate and the clock is real time (the
     // engine clamps long gaps). Offscreen nobody watches: frames run as fast as they can and
     // each advances 1/60 s, so `--frames 120` is two seconds of play, the same every run.
-    engine.Frame(attended ? std::chrono::duration<double>(now - last).count() : 1.0 / 60.0);
+    engine.Frame(realTime ? std::chrono::duration<double>(now - last).count() : 1.0 / 60.0);
     last = now;
     ++frame;
-  }
-
-  int status = 0;
-  if (options.screenshot && !options.headless) {
-    std::string error;
-    if (runtime.GetRenderSystem() && runtime.GetRenderSystem()->SaveScreenshot(*options.screenshot, &error)) {
-      std::printf("airlift: screenshot written to %s\n", options.screenshot->c_str());
-    } else {
-      airlift::Log::Error("airlift: " + (error.empty() ? std::string("no frame was drawn") : error));
-      status = 1;
+  };
+  auto finish = [&] {
+    int status = 0;
+    if (options.screenshot && !options.headless) {
+      std::string error;
+      if (runtime.GetRenderSystem() && runtime.GetRenderSystem()->SaveScreenshot(*options.screenshot, &error)) {
+        std::printf("airlift: screenshot written to %s\n", options.screenshot->c_str());
+      } else {
+        airlift::Log::Error("airlift: " + (error.empty() ? std::string("no frame was drawn") : error));
+        status = 1;
+      }
     }
-  }
-  const airlift::Scene* scene = engine.ActiveScene();
-  std::printf("airlift: %ld frames of '%s'", frame, scene ? scene->Name().c_str() : "");
-  if (runtime.GetRenderSystem()) {
-    std::printf(" on %s, %d draw calls in the last frame", window->ContextDescription().c_str(),
-                runtime.GetRenderSystem()->DrawCalls());
-  }
-  std::printf("\n");
-  return status;
+    const airlift::Scene* scene = engine.ActiveScene();
+    std::printf("airlift: %ld frames of '%s'", frame, scene ? scene->Name().c_str() : "");
+    if (runtime.GetRenderSystem()) {
+      std::printf(" on %s, %d draw calls in the last frame", window->ContextDescription().c_str(),
+                  runtime.GetRenderSystem()->DrawCalls());
+    }
+    std::printf("\n");
+    // What a replay ended in, to compare runs on different platforms.
+    if (options.replay && scene) {
+      std::printf("airlift: state checksum %016llx\n", static_cast<unsigned long long>(airlift::StateChecksum(*scene)));
+    }
+    std::fflush(stdout);
+    return status;
+  };
+
+#ifdef __EMSCRIPTEN__
+  // The browser paces the frames and owns the loop; this function never returns, so its
+  // locals stay alive for the frames to come.
+  std::function<void()> frameOfBrowser = [&] {
+    if (running()) {
+      step();
+      return;
+    }
+    emscripten_cancel_main_loop();
+    std::exit(finish());
+  };
+  emscripten_set_main_loop_arg([](void* f) { (*static_cast<std::function<void()>*>(f))(); }, &frameOfBrowser, 0, 1);
+#endif
+  while (running()) step();
+  return finish();
 }
 
 }  // namespace

@@ -17,33 +17,33 @@ Routine::promise_type::~promise_type() {
   if (child) child.destroy();
 }
 
-std::suspend_always Routine::promise_type::await_transform(WaitSeconds wait) {
+coro::suspend_always Routine::promise_type::await_transform(WaitSeconds wait) {
   waitKind = WaitKind::Seconds;
   until = scheduler->_time.CurrentTime() + wait.seconds;
   stamp = scheduler->_time.FrameCount();
   return {};
 }
 
-std::suspend_always Routine::promise_type::await_transform(WaitSecondsRealtime wait) {
+coro::suspend_always Routine::promise_type::await_transform(WaitSecondsRealtime wait) {
   waitKind = WaitKind::Realtime;
   until = scheduler->_time.UnscaledTime() + wait.seconds;
   stamp = scheduler->_time.FrameCount();
   return {};
 }
 
-std::suspend_always Routine::promise_type::await_transform(NextFrame) {
+coro::suspend_always Routine::promise_type::await_transform(NextFrame) {
   waitKind = WaitKind::NextFrame;
   stamp = scheduler->_time.FrameCount();
   return {};
 }
 
-std::suspend_always Routine::promise_type::await_transform(WaitForPhysicsStep) {
+coro::suspend_always Routine::promise_type::await_transform(WaitForPhysicsStep) {
   waitKind = WaitKind::PhysicsStep;
   stamp = scheduler->_physicsPass;
   return {};
 }
 
-std::suspend_always Routine::promise_type::await_transform(WaitEndOfFrame) {
+coro::suspend_always Routine::promise_type::await_transform(WaitEndOfFrame) {
   waitKind = WaitKind::EndOfFrame;
   stamp = scheduler->_endOfFramePass;
   return {};

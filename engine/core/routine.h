@@ -1,6 +1,6 @@
 #pragma once
 
-#include <coroutine>
+#include "engine/core/coroutine.h"
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -35,7 +35,7 @@ struct WaitWhile {
 class Routine {
  public:
   struct promise_type;
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   enum class WaitKind : uint8_t { None, Seconds, Realtime, NextFrame, PhysicsStep, EndOfFrame, While, Child };
 
@@ -51,21 +51,21 @@ class Routine {
 
     ~promise_type();
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
 
-    std::suspend_always await_transform(WaitSeconds wait);
-    std::suspend_always await_transform(WaitSecondsRealtime wait);
-    std::suspend_always await_transform(NextFrame wait);
-    std::suspend_always await_transform(WaitForPhysicsStep wait);
-    std::suspend_always await_transform(WaitEndOfFrame wait);
+    coro::suspend_always await_transform(WaitSeconds wait);
+    coro::suspend_always await_transform(WaitSecondsRealtime wait);
+    coro::suspend_always await_transform(NextFrame wait);
+    coro::suspend_always await_transform(WaitForPhysicsStep wait);
+    coro::suspend_always await_transform(WaitEndOfFrame wait);
 
     struct Conditional {
       bool ready;
       bool await_ready() const noexcept { return ready; }
-      void await_suspend(std::coroutine_handle<>) const noexcept {}
+      void await_suspend(coro::coroutine_handle<>) const noexcept {}
       void await_resume() const noexcept {}
     };
     Conditional await_transform(WaitWhile wait);
@@ -73,7 +73,7 @@ class Routine {
     struct ChildAwaiter {
       promise_type* self;
       bool await_ready() const noexcept { return !self->child || self->child.done(); }
-      void await_suspend(std::coroutine_handle<>) const noexcept {}
+      void await_suspend(coro::coroutine_handle<>) const noexcept {}
       void await_resume() const;
     };
     ChildAwaiter await_transform(Routine routine);

@@ -1,5 +1,7 @@
 #include "engine/platform/atomic_file.h"
 
+#include "engine/platform/portable.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,12 +13,6 @@
 
 namespace airlift {
 namespace {
-
-// strerror is not thread-safe; the GNU strerror_r returns the text it chose.
-std::string ErrnoText(int err) {
-  char buffer[256];
-  return strerror_r(err, buffer, sizeof(buffer));
-}
 
 FileResult Failure(FileError error, std::string what, const std::filesystem::path& path, int err) {
   return {error, what + " '" + path.string() + "': " + ErrnoText(err)};

@@ -1,11 +1,7 @@
 #include "engine/platform/preferences.h"
 
-#include <fcntl.h>
-#include <stdio.h>  // renameat2
 
-#include <bit>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +12,7 @@
 #include <optional>
 
 #include "engine/core/log.h"
+#include "engine/platform/portable.h"
 
 namespace airlift {
 namespace {
@@ -50,11 +47,10 @@ Json FloatToJson(float value) {
   // double's "0.10000000149011612"), unless going through a double would round that
   // decimal to another float; then as the exact double, which always comes back.
   char text[32];
-  auto [end, error] = std::to_chars(text, text + sizeof(text), value);
-  if (error == std::errc()) {
+  if (char* end = ShortestText(text, text + sizeof(text) - 1, value)) {
     *end = '\0';
     double shortest = std::strtod(text, nullptr);
-    if (std::bit_cast<std::uint32_t>(static_cast<float>(shortest)) == std::bit_cast<std::uint32_t>(value)) {
+    if (BitCast<std::uint32_t>(static_cast<float>(shortest)) == BitCast<std::uint32_t>(value)) {
       return shortest;
     }
   }
@@ -99,7 +95,7 @@ bool SameValue(const std::variant<std::int32_t, float, std::string>& a,
                const std::variant<std::int32_t, float, std::string>& b) {
   if (a.index() != b.index()) return false;
   if (const float* x = std::get_if<float>(&a)) {
-    return std::bit_cast<std::uint32_t>(*x) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+    return BitCast<std::uint32_t>(*x) == BitCast<std::uint32_t>(std::get<float>(b));
   }
   return a == b;
 }
@@ -115,7 +111,7 @@ std::string UtcStamp() {
 
 // Renames without replacing an existing file. False with errno set on failure.
 bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (RenameExclusive(from.c_str(), to.c_str())) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // The file system cannot rename exclusively; check first (one process owns the folder).
   std::error_code error;
@@ -225,9 +221,8 @@ void Preferences::SetAside(const std::string& problem) {
   }
   // Writing now would destroy the only copy of whatever the file still holds.
   _persistent = false;
-  char buffer[256];
   Log::Error("Preferences: " + QuotedPath(_path) + " is damaged (" + problem + ") and cannot be set aside (" +
-             strerror_r(err, buffer, sizeof(buffer)) + "); starting from defaults, keeping changes in memory only");
+             ErrnoText(err) + "); starting from defaults, keeping changes in memory only");
 }
 
 std::int32_t Preferences::GetInt(std::string_view key, std::int32_t defaultValue) const {

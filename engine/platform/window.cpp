@@ -15,12 +15,17 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("SDL video init failed");
   // From here the subsystem reference is the window's; the destructor releases it.
   std::unique_ptr<Window> window(new Window());
-  window->_gles = options.gles;
+#ifdef __EMSCRIPTEN__
+  const bool gles = true;  // the browser's WebGL 2 is OpenGL ES 3.0; there is nothing else
+#else
+  const bool gles = options.gles;
+#endif
+  window->_gles = gles;
   const char* driver = SDL_GetCurrentVideoDriver();
   window->_offscreen = driver && std::strcmp(driver, "offscreen") == 0;
 
   SDL_GL_ResetAttributes();
-  if (options.gles) {
+  if (gles) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -41,7 +46,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   if (!window->_window) return fail("cannot create the window");
   window->_context = SDL_GL_CreateContext(window->_window);
   if (!window->_context) {
-    return fail(options.gles ? "cannot create an OpenGL ES 3.0 context"
+    return fail(gles ? "cannot create an OpenGL ES 3.0 context"
                              : "cannot create an OpenGL 3.3 core context");
   }
   SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &window->_major);
@@ -96,6 +101,9 @@ bool Window::SetVsync(bool on) { return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0;
 
 void Window::Present() {
   SDL_GL_SwapWindow(_window);
+#ifdef __EMSCRIPTEN__
+  return;  // the browser calls each frame when it is time to draw one
+#endif
   if (_targetFrameRate <= 0) return;
   const Uint64 frequency = SDL_GetPerformanceFrequency();
   const Uint64 period = frequency / static_cast<Uint64>(_targetFrameRate);

@@ -1,11 +1,11 @@
 #include "engine/reflect/field_codec.h"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
 #include "engine/core/transform.h"
+#include "engine/platform/portable.h"
 
 namespace airlift {
 
@@ -110,8 +110,8 @@ bool WriteShortest(T value, nlohmann::json& out, FieldWriter& writer) {
   // a float widened as it is would show its binary tail (0.05f as 0.05000000074505806), so go
   // through the float's own shortest text.
   char text[32];
-  const auto written = std::to_chars(text, text + sizeof(text), value);
-  out = std::strtod(std::string(text, written.ptr).c_str(), nullptr);
+  char* end = ShortestText(text, text + sizeof(text), value);
+  out = std::strtod(std::string(text, end ? end : text).c_str(), nullptr);
   return true;
 }
 

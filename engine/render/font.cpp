@@ -81,7 +81,13 @@ uint32_t NextCodepoint(std::string_view text, size_t& i) {
 
 std::string Font::DefaultPath() {
   if (const char* path = std::getenv("AIRLIFT_FONT"); path && *path) return path;
+#ifdef __EMSCRIPTEN__
+  // The copy in the assets folder: the page's data holds it at /assets.
+  const char* assets = std::getenv("AIRLIFT_ASSETS_DIR");
+  return std::string(assets && *assets ? assets : "/assets") + "/fonts/DejaVuSans.ttf";
+#else
   return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+#endif
 }
 
 bool Font::Load(const std::string& path, std::string* error) {

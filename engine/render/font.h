@@ -32,7 +32,8 @@ class Font {
   // The distance field's value on the glyph outline, 0..255.
   static constexpr int kOnEdge = 180;
 
-  // $AIRLIFT_FONT if set, else DejaVu Sans from fonts-dejavu-core.
+  // $AIRLIFT_FONT if set, else DejaVu Sans from fonts-dejavu-core (in the browser, the
+  // copy in assets/fonts).
   static std::string DefaultPath();
 
   // Reads and bakes the font. On failure returns false, says why in `error` (naming the

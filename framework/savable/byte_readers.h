@@ -1,10 +1,10 @@
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <type_traits>
 
+#include "engine/platform/portable.h"
 #include "framework/savable/binary_reader.h"
 #include "framework/savable/i_byte_reader.h"
 
@@ -25,9 +25,9 @@ class NumberReader final : public IByteReader<T> {
     if (!IsAbleToRead()) return T{};
     const std::uint64_t bits = _reader.ReadLittleEndian(sizeof(T));
     if constexpr (std::is_same_v<T, float>) {
-      return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+      return airlift::BitCast<float>(static_cast<std::uint32_t>(bits));
     } else if constexpr (std::is_same_v<T, double>) {
-      return std::bit_cast<double>(bits);
+      return airlift::BitCast<double>(bits);
     } else {
       return static_cast<T>(bits);
     }

@@ -1,15 +1,16 @@
 #include "framework/savable/byte_writer.h"
 
-#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
 
+#include "engine/platform/portable.h"
+
 namespace Template::Scripts::Savable {
 
-void ByteWriter::WriteFloat(float value) { WriteLittleEndian(std::bit_cast<std::uint32_t>(value), 4); }
+void ByteWriter::WriteFloat(float value) { WriteLittleEndian(airlift::BitCast<std::uint32_t>(value), 4); }
 
-void ByteWriter::WriteDouble(double value) { WriteLittleEndian(std::bit_cast<std::uint64_t>(value), 8); }
+void ByteWriter::WriteDouble(double value) { WriteLittleEndian(airlift::BitCast<std::uint64_t>(value), 8); }
 
 void ByteWriter::WriteString(std::string_view text) {
   if (text.size() > 0x7FFFFFFFu) throw std::length_error("text of 2^31 bytes or more cannot be stored");

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/platform/portable.h"
 #include "framework/savable/savable_api_utils.h"
 
 namespace Template::Scripts::Savable {
@@ -77,13 +78,23 @@ void SavableAPI::Save(std::uint16_t id, T value) {
     if (stored) _savedTimes.fetch_add(1);
   }
   if (!stored) LogFull(Table<T>::kName, id);
+  WriteWithoutThreads();
 }
 
 template <class T>
 void SavableAPI::Delete(std::uint16_t id) {
-  std::lock_guard lock(_lock);
-  SavableAPIUtils::Delete(Table<T>::Ids(_data), Table<T>::Values(_data), Table<T>::Count(_data), id);
-  _savedTimes.fetch_add(1);
+  {
+    std::lock_guard lock(_lock);
+    SavableAPIUtils::Delete(Table<T>::Ids(_data), Table<T>::Values(_data), Table<T>::Count(_data), id);
+    _savedTimes.fetch_add(1);
+  }
+  WriteWithoutThreads();
+}
+
+void SavableAPI::WriteWithoutThreads() {
+  if constexpr (!airlift::kHasThreads) {
+    if (_savable->IsAutoSaving()) _savable->Pass();
+  }
 }
 
 template <class T>

@@ -84,6 +84,8 @@ class SavableAPI final : public ISavableContainer {
   template <class T>
   T Get(std::uint16_t id, T defaultValue);
   void LogFull(const char* typeName, std::uint16_t id) const;
+  // Where there are no threads, the change just made is written before the call returns.
+  void WriteWithoutThreads();
 
   std::string _path;  // for log lines
   std::unique_ptr<SavableThread> _savable;

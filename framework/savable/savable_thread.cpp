@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/platform/portable.h"
 #include "framework/savable/savable_file_format.h"
 
 namespace Template::Scripts::Savable {
@@ -44,6 +45,7 @@ void SavableThread::StartAutoSave() {
   // A loop stopped by Dispose may still be finishing its pass; let it end before a new one.
   if (_worker.joinable()) _worker.join();
   _isAutoSave.store(true);
+  if constexpr (!airlift::kHasThreads) return;  // the owner calls Pass
   _running.store(true);
   _worker = std::thread([this] { AutoSave(); });
 }
@@ -57,18 +59,21 @@ void SavableThread::Dispose() {
   _wake.notify_all();
 }
 
+void SavableThread::Pass() {
+  const std::uint64_t t = _container.SavedTimes();
+  if (t <= _currentSaveTime) return;
+  try {
+    WriteFile();
+    _currentSaveTime = t;
+  } catch (...) {
+    // Quietly retried on the next pass: t is at least 1.
+    _currentSaveTime = 0;
+  }
+}
+
 void SavableThread::AutoSave() {
   while (_isAutoSave.load()) {
-    const std::uint64_t t = _container.SavedTimes();
-    if (t > _currentSaveTime) {
-      try {
-        WriteFile();
-        _currentSaveTime = t;
-      } catch (...) {
-        // Quietly retried on the next pass: t is at least 1.
-        _currentSaveTime = 0;
-      }
-    }
+    Pass();
     std::unique_lock lock(_sleepLock);
     _wake.wait_for(lock, kPassPeriod, [this] { return !_isAutoSave.load(); });
   }

@@ -19,7 +19,8 @@ namespace Template::Scripts::Savable {
 // then a background thread that rewrites the whole file whenever the store's SavedTimes has
 // moved past the value it last wrote, checking every 100 ms. Write errors are swallowed and
 // the write is retried on the next pass. The owner's thread never waits for the disk, except
-// in the destructor, which lets a write under way finish.
+// in the destructor, which lets a write under way finish. Where there are no threads there is
+// no loop: the owner calls Pass after each change, and the write is done before it returns.
 class SavableThread {
  public:
   // Checks of the store's counter are this far apart.
@@ -43,8 +44,14 @@ class SavableThread {
   // already under way completes.
   void Dispose();
 
+  // One check of the store's counter, and a write when it has moved: the loop's body, or
+  // the owner's call where there are no threads.
+  void Pass();
+
   // True from StartAutoSave until the worker has left its loop.
   bool IsRunning() const { return _running.load(); }
+  // True from StartAutoSave until Dispose.
+  bool IsAutoSaving() const { return _isAutoSave.load(); }
 
  private:
   void AutoSave();
@@ -53,7 +60,7 @@ class SavableThread {
   std::shared_ptr<IFileInterface> _file;
   SavableContext _context;
   ISavableContainer& _container;
-  std::uint64_t _currentSaveTime = 0;  // worker only, after construction
+  std::uint64_t _currentSaveTime = 0;  // whoever runs Pass, after construction
   std::atomic<bool> _isAutoSave{false};
   std::atomic<bool> _running{false};
   std::thread _worker;

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/platform/portable.h"
 #include "tests/support/temp_folder.h"
 
 namespace airlift {
@@ -73,7 +73,7 @@ TEST(PreferencesTest, EveryKindSurvivesReopeningBitForBit) {
   std::vector<float> floats = edgeFloats;
   std::mt19937 random(7);
   while (floats.size() < edgeFloats.size() + 300) {
-    float value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+    float value = airlift::BitCast<float>(static_cast<std::uint32_t>(random()));
     if (std::isfinite(value)) floats.push_back(value);
   }
   const std::vector<std::string> texts = {"",
@@ -95,7 +95,7 @@ TEST(PreferencesTest, EveryKindSurvivesReopeningBitForBit) {
   for (std::size_t i = 0; i < ints.size(); ++i) EXPECT_EQ(reopened.GetInt("int" + std::to_string(i), 7), ints[i]);
   for (std::size_t i = 0; i < floats.size(); ++i) {
     float back = reopened.GetFloat("float" + std::to_string(i), 7.0f);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(back), std::bit_cast<std::uint32_t>(floats[i])) << floats[i];
+    EXPECT_EQ(airlift::BitCast<std::uint32_t>(back), airlift::BitCast<std::uint32_t>(floats[i])) << floats[i];
   }
   for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(reopened.GetString("text" + std::to_string(i)), texts[i]);
   EXPECT_TRUE(std::isnan(reopened.GetFloat("nan")));

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/portable.h"
 #include "framework/savable/binary_reader.h"
 #include "framework/savable/byte_readers.h"
 #include "framework/savable/byte_writer.h"
@@ -160,8 +160,8 @@ TEST(SavableFileFormatTest, NumbersRoundTripBitForBit) {
   d.CountULong = 1, d.ULongIds = {1}, d.ULongs = {std::numeric_limits<std::uint64_t>::max()};
   d.CountFloat = 4, d.FloatIds = {1, 2, 3, 4};
   d.Floats = {-0.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(),
-              std::bit_cast<float>(0x7FC01234u)};  // a NaN with a payload
-  d.CountDouble = 2, d.DoubleIds = {1, 2}, d.Doubles = {0.1, std::bit_cast<double>(0xFFF8000000000001ull)};
+              airlift::BitCast<float>(0x7FC01234u)};  // a NaN with a payload
+  d.CountDouble = 2, d.DoubleIds = {1, 2}, d.Doubles = {0.1, airlift::BitCast<double>(0xFFF8000000000001ull)};
   d.CountString = 2, d.StringIds = {4, 4}, d.Strings = {"ünïcødé ✓", std::string("nul\0inside", 10)};
   DataSource back;
   ASSERT_FALSE(SavableFileFormat::Decode(SavableFileFormat::Encode(d), back));
@@ -172,11 +172,11 @@ TEST(SavableFileFormatTest, NumbersRoundTripBitForBit) {
   EXPECT_EQ(back.ULongs, d.ULongs);
   ASSERT_EQ(back.Floats.size(), d.Floats.size());
   for (std::size_t i = 0; i < d.Floats.size(); ++i) {
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(back.Floats[i]), std::bit_cast<std::uint32_t>(d.Floats[i])) << i;
+    EXPECT_EQ(airlift::BitCast<std::uint32_t>(back.Floats[i]), airlift::BitCast<std::uint32_t>(d.Floats[i])) << i;
   }
   ASSERT_EQ(back.Doubles.size(), d.Doubles.size());
   for (std::size_t i = 0; i < d.Doubles.size(); ++i) {
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(back.Doubles[i]), std::bit_cast<std::uint64_t>(d.Doubles[i])) << i;
+    EXPECT_EQ(airlift::BitCast<std::uint64_t>(back.Doubles[i]), airlift::BitCast<std::uint64_t>(d.Doubles[i])) << i;
   }
   EXPECT_EQ(back.Strings, d.Strings);
   EXPECT_EQ(back.StringIds, d.StringIds);

@@ -164,11 +164,11 @@ TEST(DailyDetector, AStoredValueThatIsNoDateStartsAgainFromNow) {
 TEST(DateTime, NowIsTheLocalClockAsTicks) {
   const DateTime now = DateTime::Now();
   EXPECT_TRUE(DateTime::IsValid(now.ticks));
-  const std::time_t unix = std::time(nullptr);
+  const std::time_t unixSeconds = std::time(nullptr);
   std::tm local{};
-  localtime_r(&unix, &local);
+  localtime_r(&unixSeconds, &local);
   const std::int64_t expected =
-      DateTime::UnixEpochTicks + (static_cast<std::int64_t>(unix) + local.tm_gmtoff) * DateTime::TicksPerSecond;
+      DateTime::UnixEpochTicks + (static_cast<std::int64_t>(unixSeconds) + local.tm_gmtoff) * DateTime::TicksPerSecond;
   EXPECT_NEAR(static_cast<double>(now.ticks - expected), 0.0, 2.0 * DateTime::TicksPerSecond);
 }
 
