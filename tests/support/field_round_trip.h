@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/scene_object.h"
@@ -77,5 +78,15 @@ class FieldRoundTrip final : public FieldReader, public FieldWriter {
   std::string TemplatePath(const ObjectTemplate&) override { return ""; }
   bool ReadsOverDefaults() const override { return readsOverDefaults; }
 };
+
+// Reads `read` into `type`'s field `field` and writes it back: the text written is `written`
+// (null: `read` itself), it reads back to itself, and nothing was reported.
+inline void ExpectWritesBack(FieldRoundTrip& codec, const std::string& type, const std::string& field,
+                             const char* read, const char* written) {
+  const nlohmann::json out = codec.RoundTrip(type, field, nlohmann::json::parse(read));
+  EXPECT_EQ(out, nlohmann::json::parse(written ? written : read));
+  EXPECT_EQ(codec.RoundTrip(type, field, out), out);
+  EXPECT_EQ(codec.errors, std::vector<std::string>{});
+}
 
 }  // namespace airlift::testing

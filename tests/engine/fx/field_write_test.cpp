@@ -29,10 +29,7 @@ TEST(FxFieldWriteTest, FieldsWriteTheShortFormTheyRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " " + c.read);
     testing::FieldRoundTrip codec;
-    const json written = codec.RoundTrip("ParticleEffect", c.field, json::parse(c.read));
-    EXPECT_EQ(written, json::parse(c.written ? c.written : c.read));
-    EXPECT_EQ(codec.RoundTrip("ParticleEffect", c.field, written), written);
-    EXPECT_EQ(codec.errors, std::vector<std::string>{});
+    testing::ExpectWritesBack(codec, "ParticleEffect", c.field, c.read, c.written);
   }
 }
 

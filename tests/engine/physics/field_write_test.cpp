@@ -8,8 +8,6 @@
 namespace airlift {
 namespace {
 
-using nlohmann::json;
-
 TEST(PhysicsFieldWriteTest, FieldsWriteTheShortFormTheyRead) {
   struct Case {
     const char* type;
@@ -42,10 +40,7 @@ TEST(PhysicsFieldWriteTest, FieldsWriteTheShortFormTheyRead) {
     SCOPED_TRACE(std::string(c.type) + "." + c.field + " " + c.read);
     testing::FieldRoundTrip codec;
     codec.readsOverDefaults = c.overDefaults;
-    const json written = codec.RoundTrip(c.type, c.field, json::parse(c.read));
-    EXPECT_EQ(written, json::parse(c.written ? c.written : c.read));
-    EXPECT_EQ(codec.RoundTrip(c.type, c.field, written), written);
-    EXPECT_EQ(codec.errors, std::vector<std::string>{});
+    testing::ExpectWritesBack(codec, c.type, c.field, c.read, c.written);
   }
 }
 

@@ -30,10 +30,7 @@ TEST(RenderFieldWriteTest, BodyPartsWriteTheShortFormTheyRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.read);
     testing::FieldRoundTrip codec;
-    const json written = codec.RoundTrip("BodyMesh", "parts", json::parse(c.read));
-    EXPECT_EQ(written, json::parse(c.written ? c.written : c.read));
-    EXPECT_EQ(codec.RoundTrip("BodyMesh", "parts", written), written);
-    EXPECT_EQ(codec.errors, std::vector<std::string>{});
+    testing::ExpectWritesBack(codec, "BodyMesh", "parts", c.read, c.written);
   }
 }
 

@@ -33,10 +33,7 @@ TEST(UiFieldWriteTest, FieldsWriteTheShortFormTheyRead) {
     testing::FieldRoundTrip codec;
     codec.hand.AddComponent<Button>();
     codec.readsOverDefaults = c.overDefaults;
-    const json written = codec.RoundTrip(c.type, c.field, json::parse(c.read));
-    EXPECT_EQ(written, json::parse(c.written ? c.written : c.read));
-    EXPECT_EQ(codec.RoundTrip(c.type, c.field, written), written);
-    EXPECT_EQ(codec.errors, std::vector<std::string>{});
+    testing::ExpectWritesBack(codec, c.type, c.field, c.read, c.written);
   }
 }
 
