@@ -86,19 +86,6 @@ struct RigidWorld {
   RigidWorld() { world.setGravity(btVector3(0, -9.81f, 0)); }
 };
 
-float LargestStretch(const airlift::ParticleSimulation& sim) {
-  float largest = 0.0f;
-  const auto x = sim.Positions();
-  for (int c = 0; c < sim.ChainCount(); ++c) {
-    const auto ids = sim.ChainParticles(c);
-    const auto rest = sim.ChainRestLengths(c);
-    for (size_t e = 0; e < rest.size(); ++e) {
-      largest = std::max(largest, glm::length(x[ids[e + 1]] - x[ids[e]]) / rest[e] - 1.0f);
-    }
-  }
-  return largest;
-}
-
 void BM_AirliftRope(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   RigidWorld rigid;
@@ -135,7 +122,7 @@ void BM_AirliftRope(benchmark::State& state) {
     sim.EndStep();
   };
   for (int i = 0; i < kSettleSteps; ++i) step();
-  const float stretch = LargestStretch(sim);
+  const float stretch = sim.LargestStretch();
 
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -309,7 +296,7 @@ void BM_AirliftRopeContacts(benchmark::State& state) {
     a.type = group == 0 ? airlift::AttachmentType::Static : airlift::AttachmentType::Dynamic;
   }
   for (int i = 0; i < kSettleSteps; ++i) engine.Frame(kDt);
-  const float stretch = LargestStretch(solver.Simulation());
+  const float stretch = solver.Simulation().LargestStretch();
   size_t contacts = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -440,13 +427,7 @@ struct GameRopes {
   }
   float LargestStretch() const {
     float largest = 0.0f;
-    for (const RopeActor* rope : actors) {
-      for (int e = 0; e < rope->ElementCount(); ++e) {
-        const ParticleElement el = rope->Element(e);
-        const float length = glm::length(rope->ParticlePosition(el.second) - rope->ParticlePosition(el.first));
-        largest = std::max(largest, length / el.restLength - 1.0f);
-      }
-    }
+    for (const RopeActor* rope : actors) largest = std::max(largest, rope->LargestStretch());
     return largest;
   }
   int Contacts() const {

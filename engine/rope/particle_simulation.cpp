@@ -268,6 +268,20 @@ ParticleElement ParticleSimulation::Element(int element) const {
   return {};
 }
 
+float ParticleSimulation::LargestStretch(int chain) const {
+  float largest = 0.0f;
+  const int first = chain < 0 ? 0 : chain;
+  const int end = chain < 0 ? ChainCount() : std::min(chain + 1, ChainCount());
+  for (int c = first; c < end; ++c) {
+    const Chain& ch = _chains[static_cast<size_t>(c)];
+    for (size_t e = 0; e < ch.restLengths.size(); ++e) {
+      const float length = glm::length(_positions[ch.particles[e + 1]] - _positions[ch.particles[e]]);
+      largest = std::max(largest, length / ch.restLengths[e] - 1.0f);
+    }
+  }
+  return largest;
+}
+
 void ParticleSimulation::SetRestLength(int element, float restLength) {
   for (Chain& c : _chains) {
     const int size = static_cast<int>(c.restLengths.size());

@@ -120,6 +120,9 @@ class ParticleSimulation {
 
   int ElementCount() const;
   ParticleElement Element(int element) const;
+  // Largest (length / rest length - 1) over the elements of `chain`, or of every chain when
+  // `chain` is -1; 0 when none is stretched. A reading for checks and tools, not the step.
+  float LargestStretch(int chain = -1) const;
   void SetRestLength(int element, float restLength);
   // Tension of the element during the last substep, N (negative when compressed).
   float ElementTension(int element) const;

@@ -169,6 +169,13 @@ int RopeActor::ElementCount() const {
   return count;
 }
 
+float RopeActor::LargestStretch() const {
+  float largest = 0.0f;
+  if (!_solver) return largest;
+  for (int c : _chains) largest = std::max(largest, _solver->Simulation().LargestStretch(c));
+  return largest;
+}
+
 int RopeActor::GlobalElement(int element, int& chain, int& local) const {
   if (!_solver || element < 0) return -1;
   const ParticleSimulation& sim = _solver->Simulation();

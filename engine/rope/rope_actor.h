@@ -45,6 +45,8 @@ class RopeActor final : public Behaviour {
   glm::vec3 ParticlePosition(int particle) const;  // solver index, solver space
   int ElementCount() const;
   ParticleElement Element(int element) const;
+  // Largest (length / rest length - 1) over the rope's elements; 0 when none is stretched.
+  float LargestStretch() const;
   // The particle of control point `group` (-1 for an unknown group).
   int GroupParticle(int group) const;
   int GroupCount() const { return static_cast<int>(_groups.size()); }

@@ -11,6 +11,7 @@
 #include "engine/render/render_system.h"
 #include "engine/runtime/runtime.h"
 #include "engine/ui/rect_transform.h"
+#include "tests/support/offscreen_runtime.h"
 #include "tests/support/pixel_box.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
@@ -21,13 +22,8 @@ namespace {
 class SandboxRenderTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     _dataDir = std::filesystem::temp_directory_path() / ("airlift-sandbox-render-" + std::to_string(getpid()));
-    RuntimeOptions options;
-    options.headless = false;
-    options.dataDir = _dataDir;
-    options.window.gles = GetParam();
-    options.window.vsync = false;
+    RuntimeOptions options = airlift::testing::OffscreenRuntimeOptions(GetParam(), _dataDir);
     _runtime = std::make_unique<Runtime>(options);
     if (!_runtime->GetWindow()) GTEST_SKIP() << "no offscreen context: " << _runtime->StartupError();
   }

@@ -37,16 +37,6 @@ Rope MakeRope(ParticleSimulation& sim, glm::vec3 start, glm::vec3 end, int count
   return rope;
 }
 
-float LargestStretch(const ParticleSimulation& sim) {
-  float largest = 0.0f;
-  for (int e = 0; e < sim.ElementCount(); ++e) {
-    const ParticleElement el = sim.Element(e);
-    const float length = glm::length(sim.Positions()[el.second] - sim.Positions()[el.first]);
-    largest = std::max(largest, length / el.restLength - 1.0f);
-  }
-  return largest;
-}
-
 float FastestParticle(const ParticleSimulation& sim) {
   float fastest = 0.0f;
   for (const glm::vec3& v : sim.Velocities()) fastest = std::max(fastest, glm::length(v));
@@ -129,7 +119,7 @@ TEST_P(SwingingLoadTest, HoldsItsLengthEveryFrame) {
   float stretch = 0.0f, fastest = 0.0f;
   for (int step = 0; step < 180; ++step) {
     sim.Step(kDt, kSubsteps);
-    stretch = std::max(stretch, LargestStretch(sim));
+    stretch = std::max(stretch, sim.LargestStretch());
     fastest = std::max(fastest, FastestParticle(sim));
   }
   EXPECT_LE(stretch, 0.01f);
@@ -169,7 +159,7 @@ TEST_P(HangingLoadTest, SettlesWithoutStretchOrJitterAndPullsBothWays) {
   ParticleBodyImpulse impulse;
   for (int step = 0; step < 60; ++step) {
     impulse = CoupledStep(sim, body, integrator);
-    stretch = std::max(stretch, LargestStretch(sim));
+    stretch = std::max(stretch, sim.LargestStretch());
     fastest = std::max(fastest, FastestParticle(sim));
     bodySpeed = std::max(bodySpeed, glm::length(sim.Body(body).linearVelocity));
   }
@@ -201,7 +191,7 @@ TEST(ParticleSimulation, HeavyParticleLoadIsCarriedToo) {
   sim.Pin(rope.particles.front(), {0, 0, 0});
   sim.SetInverseMass(rope.particles.back(), 1.0f / 10.0f);
   for (int step = 0; step < 300; ++step) sim.Step(kDt, kSubsteps);
-  EXPECT_LE(LargestStretch(sim), 0.01f);
+  EXPECT_LE(sim.LargestStretch(), 0.01f);
   EXPECT_LT(FastestParticle(sim), 0.01f);
 }
 
@@ -464,7 +454,7 @@ TEST(ParticleSimulation, PinFollowsItsTargetExactly) {
     sim.Step(kDt, kSubsteps);
     ASSERT_EQ(sim.Positions()[rope.particles.front()], target);
   }
-  EXPECT_LE(LargestStretch(sim), 0.01f);
+  EXPECT_LE(sim.LargestStretch(), 0.01f);
 }
 
 TEST(ParticleSimulation, MoveAndResetParticles) {

@@ -29,9 +29,11 @@
 namespace airlift {
 namespace {
 
+using test::AddSwing;
 using test::Blueprint;
 using test::Point;
 using test::RopeScene;
+using test::SwingPoses;
 
 
 TEST(RopeBlueprint, TwoPointsGiveAGroupAtEachEndAndThePathLength) {
@@ -247,23 +249,9 @@ TEST(RopeActor, RebuildingARopeAThousandTimesLeavesTheSlotCountsFlat) {
 
 std::vector<glm::vec3> RunSwing() {
   RopeScene s;
-  s.MakeRope(Blueprint({0, 0, 0}, {3, 0, 0}, 0.1f));
-  SceneObject& anchor = s.scene->CreateObject("anchor");
-  SceneObject& ball = s.scene->CreateObject("ball");
-  ball.GetTransform().SetPosition({3, 0, 0});
-  ball.AddComponent<RigidBody>().mass = 2.0f;
-  ball.AddComponent<BoxCollider>().size = glm::vec3(0.2f);
-  SceneObject& floor = s.scene->CreateObject("floor");
-  floor.GetTransform().SetPosition({0, -3.5f, 0});
-  floor.AddComponent<BoxCollider>().size = {10, 1, 10};
-  floor.AddComponent<RopeCollider>();
-  s.Attach(0, anchor.GetTransform(), AttachmentType::Static);
-  s.Attach(1, ball.GetTransform(), AttachmentType::Dynamic);
+  SceneObject& ball = AddSwing(s);
   s.Step(120);
-  std::vector<glm::vec3> out;
-  for (int p : s.rope->Particles()) out.push_back(s.rope->ParticlePosition(p));
-  out.push_back(ball.GetTransform().Position());
-  return out;
+  return SwingPoses(s, ball);
 }
 
 TEST(FixedStepUpdater, TwoRunsOfARopeSceneAreBitIdentical) {

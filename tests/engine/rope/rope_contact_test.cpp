@@ -41,16 +41,6 @@ std::vector<int> LayRope(ParticleSimulation& sim, const std::vector<glm::vec3>& 
   return ids;
 }
 
-float LargestStretch(const ParticleSimulation& sim) {
-  float largest = 0.0f;
-  for (int e = 0; e < sim.ElementCount(); ++e) {
-    const ParticleElement el = sim.Element(e);
-    largest = std::max(largest, glm::length(sim.Positions()[el.second] - sim.Positions()[el.first]) /
-                                    el.restLength - 1.0f);
-  }
-  return largest;
-}
-
 float FastestParticle(const ParticleSimulation& sim) {
   float fastest = 0.0f;
   for (const glm::vec3& v : sim.Velocities()) fastest = std::max(fastest, glm::length(v));
@@ -98,7 +88,7 @@ TEST_P(EdgeTest, LoadedRopeOverABoxEdgeHoldsItsLengthAndSettles) {
   for (int step = 0; step < 240; ++step) {
     sim.SetColliders(std::vector<ParticleCollider>{box});
     sim.Step(kDt, kSubsteps);
-    stretch = std::max(stretch, LargestStretch(sim));
+    stretch = std::max(stretch, sim.LargestStretch());
     deepest = std::max(deepest, DeepestInto(sim, box));
     const float fastest = FastestParticle(sim);
     if (fastest >= 0.01f) settledAt = -1;

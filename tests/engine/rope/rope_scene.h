@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -10,13 +11,16 @@
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
+#include "engine/physics/box_collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_system.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/rope/fixed_step_updater.h"
 #include "engine/rope/particle_attachment.h"
 #include "engine/rope/particle_solver.h"
 #include "engine/rope/rope_actor.h"
 #include "engine/rope/rope_blueprint.h"
+#include "engine/rope/rope_collider.h"
 #include "engine/rope/rope_system.h"
 
 namespace airlift::test {
@@ -88,15 +92,7 @@ struct RopeScene {
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) engine.Frame(1.0 / 60.0);
   }
-  float LargestStretch() const {
-    float largest = 0.0f;
-    for (int e = 0; e < rope->ElementCount(); ++e) {
-      const ParticleElement el = rope->Element(e);
-      const float length = glm::length(rope->ParticlePosition(el.second) - rope->ParticlePosition(el.first));
-      largest = std::max(largest, length / el.restLength - 1.0f);
-    }
-    return largest;
-  }
+  float LargestStretch() const { return rope->LargestStretch(); }
   float FastestParticle() const {
     float fastest = 0.0f;
     const auto v = solver->Simulation().Velocities();
@@ -114,5 +110,31 @@ struct RopeScene {
     return largest;
   }
 };
+
+// A rope from a static anchor to a 2 kg ball 3 m away on a dynamic attachment, above a floor
+// the rope can lie on: the swinging scene of the determinism tests. Returns the ball.
+inline SceneObject& AddSwing(RopeScene& s) {
+  s.MakeRope(Blueprint({0, 0, 0}, {3, 0, 0}, 0.1f));
+  SceneObject& anchor = s.scene->CreateObject("anchor");
+  SceneObject& ball = s.scene->CreateObject("ball");
+  ball.GetTransform().SetPosition({3, 0, 0});
+  ball.AddComponent<RigidBody>().mass = 2.0f;
+  ball.AddComponent<BoxCollider>().size = glm::vec3(0.2f);
+  SceneObject& floor = s.scene->CreateObject("floor");
+  floor.GetTransform().SetPosition({0, -3.5f, 0});
+  floor.AddComponent<BoxCollider>().size = {10, 1, 10};
+  floor.AddComponent<RopeCollider>();
+  s.Attach(0, anchor.GetTransform(), AttachmentType::Static);
+  s.Attach(1, ball.GetTransform(), AttachmentType::Dynamic);
+  return ball;
+}
+
+// The rope's particle positions, then the ball's, for comparing runs to the bit.
+inline std::vector<glm::vec3> SwingPoses(const RopeScene& s, const SceneObject& ball) {
+  std::vector<glm::vec3> out;
+  for (int p : s.rope->Particles()) out.push_back(s.rope->ParticlePosition(p));
+  out.push_back(ball.GetTransform().Position());
+  return out;
+}
 
 }  // namespace airlift::test

@@ -13,8 +13,10 @@
 namespace airlift {
 namespace {
 
+using test::AddSwing;
 using test::Blueprint;
 using test::RopeScene;
+using test::SwingPoses;
 
 // Pushes the body on its object in every FixedUpdate.
 class Pusher final : public Behaviour {
@@ -113,31 +115,17 @@ TEST(RopeSystem, AContactListenerThatMakesAndDisablesRopesDoesNotBreakTheStep) {
 // and a box the rope lies on give the same poses to the bit.
 std::vector<glm::vec3> RunRopeScene() {
   RopeScene s;
-  s.MakeRope(Blueprint({0, 0, 0}, {3, 0, 0}, 0.1f));
-  SceneObject& anchor = s.scene->CreateObject("anchor");
-  SceneObject& ball = s.scene->CreateObject("ball");
-  ball.GetTransform().SetPosition({3, 0, 0});
-  ball.AddComponent<RigidBody>().mass = 2.0f;
-  ball.AddComponent<BoxCollider>().size = glm::vec3(0.2f);
-  SceneObject& floor = s.scene->CreateObject("floor");
-  floor.GetTransform().SetPosition({0, -3.5f, 0});
-  floor.AddComponent<BoxCollider>().size = {10, 1, 10};
-  floor.AddComponent<RopeCollider>();
+  SceneObject& ball = AddSwing(s);
   SceneObject& platform = s.scene->CreateObject("platform");
   platform.GetTransform().SetPosition({1.5f, -1.5f, 0});
   platform.AddComponent<RigidBody>().isKinematic = true;
   platform.AddComponent<BoxCollider>().size = {1, 0.2f, 1};
   platform.AddComponent<RopeCollider>();
-  s.Attach(0, anchor.GetTransform(), AttachmentType::Static);
-  s.Attach(1, ball.GetTransform(), AttachmentType::Dynamic);
-  std::vector<glm::vec3> out;
   for (int f = 0; f < 120; ++f) {
     platform.GetTransform().SetPosition({1.5f + 0.02f * f, -1.5f, 0});
     s.Step(1);
   }
-  for (int p : s.rope->Particles()) out.push_back(s.rope->ParticlePosition(p));
-  out.push_back(ball.GetTransform().Position());
-  return out;
+  return SwingPoses(s, ball);
 }
 
 TEST(RopeSystem, TwoRunsOfARopeSceneAreBitIdentical) {

@@ -25,6 +25,7 @@
 #include "engine/render/skinned_mesh_renderer.h"
 #include "engine/runtime/runtime.h"
 #include "game/characters/bot.h"
+#include "tests/support/offscreen_runtime.h"
 #include "tests/support/pixel_box.h"
 #include "tests/support/temp_folder.h"
 
@@ -48,14 +49,9 @@ bool IsVestGreen(glm::ivec3 c) { return c.g > 120 && c.g > c.r + 50 && c.g > c.b
 class CharacterRenderTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    RuntimeOptions options;
-    options.headless = false;
-    options.dataDir = _data.Path();
+    RuntimeOptions options = airlift::testing::OffscreenRuntimeOptions(GetParam(), _data.Path());
     options.window.offscreen = true;
-    options.window.gles = GetParam();
-    options.window.vsync = false;
     options.window.highDpi = false;
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     _runtime = std::make_unique<Runtime>(options);
     if (!_runtime->GetRenderSystem()) GTEST_SKIP() << "context not available here: " << _runtime->StartupError();
   }

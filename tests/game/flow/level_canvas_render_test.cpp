@@ -23,6 +23,7 @@
 #include "game/flow/game_controller.h"
 #include "game/flow/view.h"
 #include "tests/game/flow/flow_fixture.h"
+#include "tests/support/offscreen_runtime.h"
 #include "tests/support/pixel_box.h"
 
 // The GL driver's own allocations are not ours to fix.
@@ -44,14 +45,9 @@ bool IsNavy(glm::ivec3 c) { return c.r < 70 && c.g < 90 && c.b < 110 && c.b > c.
 class LevelCanvasRender : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     _dataDir = std::filesystem::temp_directory_path() /
                ("airlift-flow-render-" + std::to_string(getpid()) + (GetParam() ? "-es" : "-gl"));
-    airlift::RuntimeOptions options;
-    options.headless = false;
-    options.dataDir = _dataDir;
-    options.window.gles = GetParam();
-    options.window.vsync = false;
+    airlift::RuntimeOptions options = airlift::testing::OffscreenRuntimeOptions(GetParam(), _dataDir);
     options.input = &_script;
     _runtime = std::make_unique<airlift::Runtime>(options);
     if (!_runtime->GetWindow()) GTEST_SKIP() << "no offscreen context: " << _runtime->StartupError();

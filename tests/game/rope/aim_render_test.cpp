@@ -19,6 +19,7 @@
 #include "game/flow/game_controller.h"
 #include "game/rope/draw_trajectory.h"
 #include "game/rope/rope_handler.h"
+#include "tests/support/offscreen_runtime.h"
 #include "tests/support/pixel_box.h"
 
 // The GL driver's own allocations are not ours to fix.
@@ -31,14 +32,9 @@ bool IsWhite(glm::ivec3 c) { return c.r > 235 && c.g > 235 && c.b > 235; }
 class AimRender : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     _dataDir = std::filesystem::temp_directory_path() /
                ("airlift-aim-render-" + std::to_string(getpid()) + (GetParam() ? "-es" : "-gl"));
-    airlift::RuntimeOptions options;
-    options.headless = false;
-    options.dataDir = _dataDir;
-    options.window.gles = GetParam();
-    options.window.vsync = false;
+    airlift::RuntimeOptions options = airlift::testing::OffscreenRuntimeOptions(GetParam(), _dataDir);
     options.input = &_script;
     _runtime = std::make_unique<airlift::Runtime>(options);
     if (!_runtime->GetWindow()) GTEST_SKIP() << "no offscreen context: " << _runtime->StartupError();
