@@ -207,8 +207,8 @@ struct BulletRope {
   }
 };
 
-void BM_BulletSoftRope(benchmark::State& state) {
-  BulletRope bullet(static_cast<int>(state.range(0)), 1);
+// Settles Bullet's rope, then times its steps; the stretch is the settled one.
+void TimeBulletRope(benchmark::State& state, BulletRope& bullet) {
   for (int i = 0; i < kSettleSteps; ++i) bullet.Step();
   const float stretch = bullet.Stretch();
   for (auto _ : state) {
@@ -216,6 +216,11 @@ void BM_BulletSoftRope(benchmark::State& state) {
     benchmark::DoNotOptimize(bullet.rope->m_nodes[0].m_x);
   }
   state.counters["stretch"] = stretch;
+}
+
+void BM_BulletSoftRope(benchmark::State& state) {
+  BulletRope bullet(static_cast<int>(state.range(0)), 1);
+  TimeBulletRope(state, bullet);
 }
 
 // Bullet at the fewest position iterations (powers of two) with which its rope, settled
@@ -230,13 +235,7 @@ void BM_BulletSoftRopeStable(benchmark::State& state) {
     if (trial.Stretch() <= 0.02f) break;
   }
   BulletRope bullet(n, iterations);
-  for (int i = 0; i < kSettleSteps; ++i) bullet.Step();
-  const float stretch = bullet.Stretch();
-  for (auto _ : state) {
-    bullet.Step();
-    benchmark::DoNotOptimize(bullet.rope->m_nodes[0].m_x);
-  }
-  state.counters["stretch"] = stretch;
+  TimeBulletRope(state, bullet);
   state.counters["iterations"] = iterations;
 }
 

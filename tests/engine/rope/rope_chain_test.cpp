@@ -80,17 +80,11 @@ struct HoveringChain {
     hover->SetPosition({18.0f, 45.0f + 0.1f * std::sin(t), 0});
     engine.Frame(kDt);
   }
-  // Longest element over its rest length.
+  // Longest element over its rest length (1 when none is stretched).
   float LargestRatio() const {
     float largest = 0.0f;
-    for (const RopeActor* rope : ropes) {
-      for (int e = 0; e < rope->ElementCount(); ++e) {
-        const ParticleElement el = rope->Element(e);
-        const float length = glm::length(rope->ParticlePosition(el.second) - rope->ParticlePosition(el.first));
-        largest = std::max(largest, length / el.restLength);
-      }
-    }
-    return largest;
+    for (const RopeActor* rope : ropes) largest = std::max(largest, rope->LargestStretch());
+    return 1.0f + largest;
   }
   float FastestLoad() const {
     float fastest = 0.0f;
