@@ -249,7 +249,7 @@ void GameController::AddBotToList(airlift::Component& bot) {
 }
 
 void GameController::MakeBotUntouchable(airlift::SceneObject& obj) {
-  if (auto* collider = obj.GetComponent<airlift::RopeCollider>()) collider->phase = 1;
+  for (airlift::RopeCollider* collider : obj.GetComponentsInChildren<airlift::RopeCollider>(true)) collider->phase = 1;
 }
 
 bool GameController::AreAttachedAllBots() const { return _attachedBots.size() >= _totalBots.size(); }

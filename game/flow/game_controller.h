@@ -92,8 +92,9 @@ class GameController final : public airlift::Behaviour, public Template::Scripts
   // Records a bot (an IAttachable component) as attached. A bot already recorded is not
   // recorded again: counting it twice would make the level impossible to win.
   void AddBotToList(airlift::Component& bot);
-  // Puts the object's rope collider in phase 1, so that rope particles stop touching it.
-  void MakeBotUntouchable(airlift::SceneObject& obj);
+  // Puts the rope colliders of the object and its descendants (a character's sit on its bones)
+  // in phase 1, so that rope particles stop touching it.
+  static void MakeBotUntouchable(airlift::SceneObject& obj);
   // In a helicopter level, once every bot is attached: fires OnFinishGame (won, with the
   // level's stars), plays a light pulse and returns true. False otherwise, and false once the
   // level has been decided.

@@ -20,7 +20,6 @@
 #include "engine/rope/particle_solver.h"
 #include "engine/rope/rope_actor.h"
 #include "engine/rope/rope_blueprint.h"
-#include "engine/rope/rope_collider.h"
 #include "engine/rope/rope_cursor.h"
 #include "engine/rope/rope_renderer.h"
 #include "framework/signal/signal_bus.h"
@@ -384,11 +383,7 @@ void RopeHandler::AddForceToRope(const glm::vec3& force, airlift::ForceMode mode
   if (_rope) _rope->AddForce(force, mode);
 }
 
-void RopeHandler::MakeUntouchable(airlift::SceneObject& bot) {
-  if (_gameController) _gameController->MakeBotUntouchable(bot);
-  // A character's rope colliders sit on its bones as well.
-  for (airlift::RopeCollider* collider : bot.GetComponentsInChildren<airlift::RopeCollider>(true)) collider->phase = 1;
-}
+void RopeHandler::MakeUntouchable(airlift::SceneObject& bot) { GameController::MakeBotUntouchable(bot); }
 
 // --- Signals
 // --------------------------------------------------------------------------------
