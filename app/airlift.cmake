@@ -13,7 +13,7 @@ airlift_library(airlift_app_demo
     ${CMAKE_CURRENT_LIST_DIR}/demo/demo_beacon.cpp
     ${CMAKE_CURRENT_LIST_DIR}/demo/demo_listener.cpp
   DEPS airlift_engine_core airlift_reflect airlift_tween airlift_ui airlift_framework_di airlift_framework_signal
-    airlift_game_feedback)
+    airlift_game_feedback_basics)
 
 # The rope sandbox's components (assets/scenes/sandbox.json).
 airlift_library(airlift_app_sandbox
@@ -26,7 +26,7 @@ airlift_library(airlift_app_sandbox
 set(AIRLIFT_SCENE_LIBRARIES
   airlift_framework_di airlift_framework_levels airlift_framework_first_scene airlift_framework_analytics
   airlift_framework_ads airlift_framework_settings airlift_framework_ui_progress airlift_framework_time_services
-  airlift_game_feedback airlift_game_flow airlift_game_characters airlift_game_level_objects airlift_game_rope)
+  airlift_game_feedback_basics airlift_game_feedback airlift_game_flow airlift_game_characters airlift_game_level_objects airlift_game_rope)
 
 airlift_executable(airlift
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/state_checksum.cpp

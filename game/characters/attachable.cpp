@@ -3,6 +3,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/reflect/type_registry.h"
 #include "framework/signal/signal_bus.h"
+#include "game/flow/game_controller.h"
 
 using Template::Scripts::Signal::Structs;
 

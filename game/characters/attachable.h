@@ -4,7 +4,8 @@
 #include "engine/core/ref.h"
 #include "framework/di/i_inject.h"
 #include "framework/signal/structs.h"
-#include "game/feedback/tuning_source.h"
+#include "game/flow/i_attachable.h"
+#include "game/flow/tuning.h"
 
 namespace airlift {
 class RigidBody;
@@ -17,10 +18,10 @@ class SignalBus;
 
 // Base of everything the thrown rope can fasten: whether it is attached already, whether it is
 // a bot, and the end-of-level reaction each kind decides for itself.
-class Attachable : public airlift::Behaviour, public Template::Scripts::DI::IInject {
+class Attachable : public airlift::Behaviour, public Template::Scripts::DI::IInject, public IAttachable {
  public:
-  bool IsAttached() const { return _isAttached; }
-  void SetIsAttached(bool value) { _isAttached = value; }
+  bool IsAttached() const override { return _isAttached; }
+  void SetIsAttached(bool value) override { _isAttached = value; }
   bool IsBot() const { return _isBot; }
   void SetIsBot(bool value) { _isBot = value; }
 

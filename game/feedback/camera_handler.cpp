@@ -11,6 +11,7 @@
 #include "framework/signal/signal_bus.h"
 #include "game/feedback/nlerp.h"
 #include "game/feedback/utils.h"
+#include "game/flow/game_controller.h"
 
 using Template::Scripts::Signal::Structs;
 

@@ -5,6 +5,7 @@
 #include "engine/reflect/type_registry.h"
 #include "framework/signal/signal_bus.h"
 #include "game/feedback/utils.h"
+#include "game/flow/game_controller.h"
 
 using Template::Scripts::Signal::Structs;
 

@@ -4,7 +4,7 @@
 #include "engine/core/ref.h"
 #include "framework/di/i_inject.h"
 #include "framework/signal/structs.h"
-#include "game/feedback/tuning_source.h"
+#include "game/flow/tuning.h"
 
 namespace airlift {
 class ParticleEffect;

@@ -120,6 +120,12 @@ void GameController::OnInit() {
     _signalBus->Sub<Signals::OnPlayLevel>(*this, &GameController::OnPlayGame);
     _signalBus->Sub<Signals::OnFinishGame>(*this, &GameController::OnFinishGame);
   }
+  // Before anything reads the tuning: the characters ask for it from their own starts on.
+  if (!_gameConfig) {
+    airlift::Log::Error(Where() + "no GameConfig (_gameConfig is empty); the level runs on default tuning, "
+                        "pays no revenue and rates stars by the bots left behind");
+    _gameConfig = std::make_shared<GameConfig>();
+  }
   _currentLevelID = ActiveLevel();
   UnlockLevel(_currentLevelID);
   const auto helicopters = FindByTypeName(*GetScene(), "Helicopter");
@@ -139,12 +145,7 @@ void GameController::OnStart() {
 }
 
 void GameController::ChooseLevelConfig() {
-  if (!_gameConfig) {
-    airlift::Log::Error(Where() + "no GameConfig (_gameConfig is empty); the level runs on default tuning, "
-                        "pays no revenue and rates stars by the bots left behind");
-    _gameConfig = std::make_shared<GameConfig>();
-    return;
-  }
+  if (_gameConfig->LevelConfigs.empty() && _gameConfig->assetPath.empty()) return;  // logged in OnInit
   const auto& configs = _gameConfig->LevelConfigs;
   // A list with holes (a level file that failed to load) counts up to its first hole.
   const auto count = static_cast<int32_t>(std::find(configs.begin(), configs.end(), nullptr) - configs.begin());

@@ -4,6 +4,7 @@
 #include "engine/reflect/type_registry.h"
 #include "engine/tween/tweens.h"
 #include "framework/signal/signal_bus.h"
+#include "game/flow/game_controller.h"
 
 using Template::Scripts::Signal::Structs;
 

@@ -12,6 +12,7 @@
 #include "engine/tween/tweens.h"
 #include "framework/signal/signal_bus.h"
 #include "game/feedback/utils.h"
+#include "game/flow/game_controller.h"
 
 using Template::Scripts::Signal::Structs;
 

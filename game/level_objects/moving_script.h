@@ -8,7 +8,7 @@
 #include "engine/tween/tween.h"
 #include "framework/di/i_inject.h"
 #include "framework/signal/structs.h"
-#include "game/feedback/tuning_source.h"
+#include "game/flow/tuning.h"
 #include "game/level_objects/position_in_space.h"
 
 namespace airlift {

@@ -9,6 +9,7 @@
 #include "framework/signal/signal_bus.h"
 #include "game/feedback/haptic_handler.h"
 #include "game/feedback/utils.h"
+#include "game/flow/game_controller.h"
 
 using Template::Scripts::Signal::Structs;
 

@@ -408,9 +408,6 @@ void RopeHandler::OnAttachObject(Signals::OnAttachObject signal) {
   StartRoutine(AttachToBot(airlift::Ref<airlift::SceneObject>(&bot->Owner())));
   Attach();
   _gameController->MarkObjAsAttached(*object);
-  // The controller marks what implements its IAttachable; an Attachable that
-  // does not is marked here, so that its contacts stop at once.
-  object->SetIsAttached(true);
 }
 
 void RopeHandler::OnFinishGame(Signals::OnFinishGame signal) {

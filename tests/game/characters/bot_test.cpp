@@ -150,7 +150,7 @@ TEST_F(BotTest, TheFirstBotStartsAttachedOnlyWhenTheRopeStartsAtABot) {
     Scene& level = own.NewScene();
     SceneObject& bootstrap = level.CreateObject("Bootstrap");
     bootstrap.AddComponent<Template::Scripts::DI::MonoDI>();
-    level.CreateObject("Level", &bootstrap).AddComponent<TuningSource>().CreateRopeFromHeli = c.fromHeli;
+    level.CreateObject("Level", &bootstrap).AddComponent<GameController>()._createRopeFromHeli = c.fromHeli;
     LoadResult result;
     SceneObject& object = Instantiate(*own.GetRuntime().Assets().LoadTemplate("templates/bot.json", result), level);
     Bot& bot = *object.GetComponent<Bot>();

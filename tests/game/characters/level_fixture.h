@@ -24,7 +24,7 @@
 #include "framework/di/mono_di.h"
 #include "framework/signal/signal_bus.h"
 #include "framework/signal/structs.h"
-#include "game/feedback/tuning_source.h"
+#include "game/flow/game_controller.h"
 #include "tests/support/scene_harness.h"
 
 namespace airlift::testing {
@@ -40,7 +40,8 @@ class LevelFixture : public ::testing::Test {
     scene = &harness.NewScene("level");
     SceneObject& bootstrap = scene->CreateObject("Bootstrap");
     bootstrap.AddComponent<Template::Scripts::DI::MonoDI>();
-    tuning = &scene->CreateObject("Level", &bootstrap).AddComponent<TuningSource>();
+    controller = &scene->CreateObject("Level", &bootstrap).AddComponent<GameController>();
+    controller->_gameConfig = tuning;
     tuning->TimeToWaitBeforeExplosion = 1.0f;
     ground = &scene->CreateObject("Ground");
     ground->GetTransform().SetPosition({0, -0.5f, 0});
@@ -135,7 +136,9 @@ class LevelFixture : public ::testing::Test {
   SceneHarness harness;
   std::map<std::string, SceneObject*> ids;
   Scene* scene = nullptr;
-  TuningSource* tuning = nullptr;
+  // The level's tuning, read by the characters through the controller.
+  std::shared_ptr<GameConfig> tuning = std::make_shared<GameConfig>();
+  GameController* controller = nullptr;
   SceneObject* ground = nullptr;
 };
 
