@@ -30,6 +30,7 @@ set(AIRLIFT_SCENE_LIBRARIES
 
 airlift_executable(airlift
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/state_checksum.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/level_report.cpp
   DEPS airlift_app_options airlift_app_scene_edit airlift_app_demo airlift_app_sandbox airlift_runtime ${AIRLIFT_SCENE_LIBRARIES})
 
 # The page: our own HTML around the program, the assets as its data, progress in the

@@ -13,6 +13,7 @@
 
 #include "app/app_options.h"
 #include "app/scene_edit.h"
+#include "app/level_report.h"
 #include "app/state_checksum.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -111,6 +112,11 @@ int Run(const airlift::AppOptions& options) {
     // What a replay ended in, to compare runs on different platforms.
     if (options.replay && scene) {
       std::printf("airlift: state checksum %016llx\n", static_cast<unsigned long long>(airlift::StateChecksum(*scene)));
+    }
+    if (scene) {
+      if (const std::string level = airlift::LevelReport(*scene); !level.empty()) {
+        std::printf("airlift: level %s\n", level.c_str());
+      }
     }
     std::fflush(stdout);
     return status;

@@ -7,8 +7,10 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/transform.h"
 #include "engine/platform/preferences.h"
 #include "engine/reflect/type_registry.h"
+#include "engine/rope/particle_attachment.h"
 #include "engine/rope/rope_actor.h"
 #include "engine/rope/rope_collider.h"
 #include "engine/rope/rope_cursor.h"
@@ -270,6 +272,7 @@ void GameController::OnFinishGame(Signals::OnFinishGame obj) {
   // touching it as the last bot is fastened) would pay the revenue again and rerun the ropes.
   if (_decided) return;
   _decided = true;
+  _won = obj.Finished;
 
   // The firing sites do not rate the level; the star rule does, and only a win earns stars.
   const int32_t stars = obj.Finished ? ReturnNumberOfStars() : 0;
@@ -359,12 +362,25 @@ airlift::Routine GameController::AttachRopeCheckerScript(float delay) {
       _ropesChecker.push_back(checker);
     }
     const float speed = -ReturnConfig().FinalRopeUnstretchSpeed;
-    StartRoutine(ReduceRopeLength(rope, FirstPullIn * rope->RestLength(), speed, [this, rope, checker, speed] {
+    // Both ends are still held here, so a rope shorter than the distance between them would be
+    // stretched by the difference, and the bots it frees next would be flung at hundreds of m/s
+    // to close it in one step. It tightens to that distance at most; the second pull-in, with
+    // the bots free, winches them up.
+    const float firstLength = std::max(FirstPullIn * rope->RestLength(), DistanceBetweenEnds(*rope));
+    StartRoutine(ReduceRopeLength(rope, firstLength, speed, [this, rope, checker, speed] {
       if (auto* c = dynamic_cast<IRopeLengthChecker*>(checker.Get())) c->EnableRagdoll();
       StartRoutine(ReduceRopeLength(rope, FinalRopeLength, speed, [] { airlift::Log::Info(FinishedLogLine); }));
     }));
     co_await airlift::WaitSeconds{delay};
   }
+}
+
+float GameController::DistanceBetweenEnds(const airlift::RopeActor& rope) {
+  std::vector<glm::vec3> ends;
+  for (const airlift::ParticleAttachment* attachment : rope.Owner().GetComponents<airlift::ParticleAttachment>()) {
+    if (attachment->target) ends.push_back(attachment->target->Position());
+  }
+  return ends.size() == 2 ? glm::distance(ends[0], ends[1]) : 0.0f;
 }
 
 airlift::Routine GameController::ReduceRopeLength(airlift::Ref<airlift::RopeActor> rope, float minLength, float speed,

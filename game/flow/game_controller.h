@@ -80,8 +80,11 @@ class GameController final : public airlift::Behaviour, public Template::Scripts
   bool CreateRopeFromHeli() const { return _createRopeFromHeli; }
   // The level number the keys and the level strip use (the active scene's build index).
   int32_t CurrentLevelID() const { return _currentLevelID; }
-  // Whether the level has been decided (its first OnFinishGame has arrived).
+  // Whether the level has been decided (its first OnFinishGame has arrived), and how.
   bool IsDecided() const { return _decided; }
+  bool IsWon() const { return _won; }
+  int ReturnNumberOfAttachedBots() const { return static_cast<int>(_attachedBots.size()); }
+  int ReturnNumberOfBots() const { return static_cast<int>(_totalBots.size()); }
 
   // Commands of the rope handler.
   void AddRopeToList(airlift::RopeActor& rope);
@@ -146,6 +149,8 @@ class GameController final : public airlift::Behaviour, public Template::Scripts
   void AddMoney(int32_t amount);
   bool IsSettedConfig() const;
   airlift::Routine AttachRopeCheckerScript(float delay);
+  // How far apart the targets of the rope's two attachments are; 0 without both.
+  static float DistanceBetweenEnds(const airlift::RopeActor& rope);
   airlift::Routine ReduceRopeLength(airlift::Ref<airlift::RopeActor> rope, float minLength, float speed,
                                     std::function<void()> action);
   // A new "RopeLengthChecker" on the rope's object, or null when the game has no such type.
@@ -160,6 +165,7 @@ class GameController final : public airlift::Behaviour, public Template::Scripts
   std::vector<airlift::Ref<airlift::Component>> _totalBots;
   bool _finished = false;  // the rope choreography has begun (0.15 s after the decision)
   bool _decided = false;   // the first OnFinishGame has arrived
+  bool _won = false;       // ... and said the level was won
   bool _canShoot = false;
   bool _gameStarts = false;
   bool _playPressed = false;

@@ -10,6 +10,7 @@
 #include "engine/rope/particle_attachment.h"
 #include "engine/rope/rigid_body_adapter.h"
 #include "engine/rope/rope_actor.h"
+#include "engine/rope/rope_cursor.h"
 #include "game/characters/attachable_object.h"
 #include "game/characters/bot.h"
 #include "game/characters/connect_via_joint_on_finish.h"
@@ -41,6 +42,7 @@ void RopeLengthChecker::ObtainTargets() {
 void RopeLengthChecker::EnableRagdoll() {
   if (_attached) return;
   _attached = true;
+  LetOutStretch();
   for (size_t i = 0; i < 2; ++i) {
     airlift::ParticleAttachment* attachment = _attachments[i].Get();
     if (Bot* bot = _bots[i].Get(); bot && !bot->IsDestroying()) {
@@ -83,6 +85,23 @@ void RopeLengthChecker::FreeBot(Bot& bot, airlift::ParticleAttachment* attachmen
 }
 
 void RopeLengthChecker::ReattachBot(airlift::ParticleAttachment& attachment, airlift::SceneObject& bot) {
+  // The rope stays fastened where it was, on the attachment point, which the bot's main body
+  // now carries (its own body is gone). Pinning it to the bot's origin instead would move the
+  // rope's end by a metre in one step and fling the bot.
+  airlift::Transform* point = attachment.target.Get();
+  const bool onBot = point && point->Owner().IsDescendantOf(bot);
   attachment.SetTarget(nullptr);
-  attachment.SetTarget(&bot.GetTransform());
+  attachment.SetTarget(onBot ? point : &bot.GetTransform());
+}
+
+void RopeLengthChecker::LetOutStretch() {
+  if (!_rope) return;
+  airlift::RopeCursor* cursor = Owner().GetComponent<airlift::RopeCursor>();
+  if (!cursor) return;
+  float path = 0.0f;
+  for (int i = 0; i < _rope->ElementCount(); ++i) {
+    const airlift::ParticleElement element = _rope->Element(i);
+    path += glm::distance(_rope->ParticlePosition(element.first), _rope->ParticlePosition(element.second));
+  }
+  if (path > _rope->RestLength()) cursor->ChangeLength(path);
 }

@@ -34,6 +34,9 @@ class RopeLengthChecker final : public airlift::Behaviour, public IRopeLengthChe
  private:
   void ObtainTargets();
   void FreeBot(Bot& bot, airlift::ParticleAttachment* attachment);
+  // The rope held between two fixed ends may be stretched; it lets out to its present length
+  // before its ends are freed, so that the stored stretch does not fling them.
+  void LetOutStretch();
 
   bool _attached = false;
   airlift::Ref<airlift::RopeActor> _rope;

@@ -33,6 +33,7 @@ void Tutorial::OnStart() {
   if (!_signalBus) return;
   _signalBus->Sub<Signals::OnFinishedTutorial>(*this, &Tutorial::MoveToNextStep);
   _signalBus->Sub<Signals::OnPlayLevel>(*this, &Tutorial::EnableTutorial);
+  _signalBus->Sub<Signals::OnFinishGame>(*this, &Tutorial::HideAtTheEnd);
   if (UseSecondTutorial) {
     if (_animator) _animator->SetTrigger("ThirdTutorial");
   } else if (UseHeliTutorial) {
@@ -78,6 +79,12 @@ void Tutorial::Step2Tutorial(Signals::OnFinishedTutorial_2) {
 }
 
 void Tutorial::Step3Tutorial(Signals::OnFinishedTutorial_3) { FadePanel(0.0f, FadeTime, 0.0f, false); }
+
+void Tutorial::HideAtTheEnd(Signals::OnFinishGame) {
+  // A hand still asking for a throw would show over the win or lose panel.
+  if (_tutorialPanel) airlift::Tweens::Kill(*_tutorialPanel);
+  MoveToNextStep({});
+}
 
 void Tutorial::EnableSimulation() {
   // One stroke at a time: the animation may ask again while one plays.

@@ -60,6 +60,8 @@ class Tutorial final : public airlift::Behaviour, public Template::Scripts::DI::
   void MoveToNextStep(Signals::OnFinishedTutorial signal);
   void Step2Tutorial(Signals::OnFinishedTutorial_2 signal);
   void Step3Tutorial(Signals::OnFinishedTutorial_3 signal);
+  // The level is decided: the hint leaves, whatever step it showed.
+  void HideAtTheEnd(Signals::OnFinishGame signal);
   void FadePanel(float alpha, float seconds, float delay, bool enableAnimatorAfter);
   airlift::Routine SimulateTrajectory();
 

@@ -10,10 +10,9 @@ namespace {
 
 using Template::Scripts::Signal::Structs;
 
-TEST(DemoScene, SceneZeroWiresItsComponentsAndRunsToItsEnd) {
+TEST(DemoScene, WiresItsComponentsAndRunsToItsEnd) {
   testing::SceneHarness game;
-  ASSERT_TRUE(game.Load(0));
-  EXPECT_EQ(game.GetEngine().Scenes().ActiveSceneIndex(), 0);
+  ASSERT_TRUE(game.Load("scenes/demo.json"));
   EXPECT_EQ(game.ActiveScene().Name(), "Demo");
   game.Step();  // the bootstrap injects in its Start
   testing::SignalRecorder<Structs::OnPlayLevel> pulses;

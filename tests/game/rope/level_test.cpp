@@ -255,3 +255,33 @@ TEST(Restart, KeyRReloadsTheLevelAtAnyMoment) {
     EXPECT_FALSE(level.Controller().ReturnIfCanShoot());
   }
 }
+
+// A level of one bot is won by the throw that fastens it, while the fastening still shortens
+// the rope between two held ends. Freed as a ragdoll, the bot must rise on its rope, not be
+// flung by the stretch stored in it.
+TEST(LevelEnd, TheOnlyBotOfALevelRisesOnItsRopeWithoutAFling) {
+  RopeLevel level("scenes/level_01.json");
+  ASSERT_TRUE(level.WaitForFirstRope());
+  level.Play();
+  Bot* bot = level.FindBot("Bot");
+  ASSERT_TRUE(bot);
+  ASSERT_TRUE(FastenBot(level, *bot));
+  ASSERT_TRUE(level.Harness().StepUntil([&] { return level.Controller().IsDecided(); }, 120));
+  ASSERT_TRUE(level.Controller().IsWon());
+  const airlift::SceneObject* anchorObject = level.Harness().Find("Helicopter/Body/RopeAnchor");
+  ASSERT_TRUE(anchorObject);
+  const airlift::Transform* anchor = &anchorObject->GetTransform();
+  float fastest = 0.0f;
+  float farthest = 0.0f;
+  bool freed = false;
+  for (int i = 0; i < 150; ++i) {  // to just before the helicopter leaves
+    level.Step();
+    if (bot->MainRigidbody()->isKinematic) continue;
+    freed = true;
+    fastest = std::max(fastest, glm::length(bot->MainRigidbody()->Velocity()));
+    farthest = std::max(farthest, glm::distance(bot->GetTransform().Position(), anchor->Position()));
+  }
+  EXPECT_TRUE(freed);
+  EXPECT_LT(fastest, 15.0f) << "the bot was flung";
+  EXPECT_LT(farthest, 8.0f) << "the bot left its rope";
+}
