@@ -63,14 +63,14 @@ void ParticleSolver::OnDisable() {
 }
 
 int ParticleSolver::AddCollisionListener(CollisionHandler handler) {
-  _listeners.push_back({_nextListener, std::move(handler)});
+  _listeners.push_back({_nextListener, std::make_shared<const CollisionHandler>(std::move(handler))});
   return _nextListener++;
 }
 
 void ParticleSolver::RemoveCollisionListener(int id) {
   // Cleared, not erased, so that removal inside a handler keeps the dispatch loop valid.
   for (Listener& l : _listeners) {
-    if (l.id == id) l.handler = nullptr;
+    if (l.id == id) l.handler.reset();
   }
 }
 
@@ -350,9 +350,8 @@ void ParticleSolver::EndStep() {
   }
   const std::span<const ParticleContact> contacts = _sim.Contacts();
   for (size_t i = 0; i < _listeners.size(); ++i) {
-    if (_listeners[i].handler) {
-      CollisionHandler handler = _listeners[i].handler;  // survives its own removal
-      handler(*this, contacts);
+    if (const std::shared_ptr<const CollisionHandler> handler = _listeners[i].handler) {
+      (*handler)(*this, contacts);  // held here: it survives its own removal
     }
   }
   std::erase_if(_listeners, [](const Listener& l) { return !l.handler; });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -139,7 +140,9 @@ class ParticleSolver final : public Behaviour {
   std::vector<FollowedPin> _followedPins;
   struct Listener {
     int id;
-    CollisionHandler handler;
+    // Shared, so that dispatch holds the handler alive through its own removal without
+    // copying it (a copy of a capturing handler allocates, every step).
+    std::shared_ptr<const CollisionHandler> handler;
   };
   std::vector<Listener> _listeners;
   int _nextListener = 1;

@@ -15,13 +15,17 @@
 #include "engine/rope/rope_renderer.h"
 
 airlift::ParticleAttachment* RopeUtils::GetAttachmentById(int id, const airlift::RopeActor& rope) {
-  const auto attachments = rope.Owner().GetComponents<airlift::ParticleAttachment>();
-  if (id < 0 || id >= static_cast<int>(attachments.size())) {
-    airlift::Log::Error(rope.Owner().PathName() + ": RopeUtils: no particle attachment " + std::to_string(id) +
-                        " (the rope template must carry two)");
-    return nullptr;
+  // Counted in place: routines ask every frame, and a list would allocate each time.
+  int index = 0;
+  for (const auto& component : rope.Owner().Components()) {
+    if (component->IsDestroying()) continue;
+    if (auto* attachment = dynamic_cast<airlift::ParticleAttachment*>(component.get()); attachment && index++ == id) {
+      return attachment;
+    }
   }
-  return attachments[static_cast<size_t>(id)];
+  airlift::Log::Error(rope.Owner().PathName() + ": RopeUtils: no particle attachment " + std::to_string(id) +
+                      " (the rope template must carry two)");
+  return nullptr;
 }
 
 std::shared_ptr<airlift::RopeBlueprint> RopeUtils::CreateNewBlueprint() {

@@ -60,15 +60,22 @@ TEST(GameControllerStart, TheStripHoldsEveryUnlockedLevelWithItsBestStars) {
   EXPECT_EQ(f.Screens()->_mainPanelMoney->text, "320");
 }
 
-// Level n plays entry n - 1 of five; levels past the last entry play the last one and keep
-// their stars under their own number.
+// Level n plays entry n - 1 of the shipped tuning's list; levels past the last entry play the
+// last one and keep their stars under their own number.
 TEST(GameControllerStart, EachLevelPlaysItsOwnEntryAndLevelsPastTheListPlayTheLast) {
   struct Case {
     int level;
     int entryId;
   };
-  for (const Case& c : {Case{1, 1}, Case{3, 3}, Case{5, 5}, Case{6, 5}, Case{7, 5}}) {
-    FlowFixture f(7);
+  int last = 0;
+  {
+    FlowFixture probe;
+    probe.Enter(1);
+    last = static_cast<int>(probe.Controller()->ReturnConfig().LevelConfigs.size());
+  }
+  ASSERT_GE(last, 3);
+  for (const Case& c : {Case{1, 1}, Case{3, 3}, Case{last, last}, Case{last + 1, last}, Case{last + 2, last}}) {
+    FlowFixture f(last + 2);
     f.Enter(c.level);
     ASSERT_NE(f.Controller()->ReturnLevelConfig(), nullptr) << "level " << c.level;
     EXPECT_EQ(f.Controller()->ReturnLevelConfig()->ID, c.entryId) << "level " << c.level;
