@@ -20,6 +20,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/input/input_replay.h"
+#include "engine/render/font.h"
 #include "engine/render/render_system.h"
 #include "engine/runtime/runtime.h"
 #include "game/flow/game_controller.h"
@@ -167,6 +168,19 @@ void ColdStart(benchmark::State& state, bool offscreen) {
   fs::remove_all(dataDir, ignored);
 }
 
+// The part of the start that bakes the UI font's distance-field atlas.
+void BM_FontBake(benchmark::State& state) {
+  for (auto _ : state) {
+    airlift::Font font;
+    std::string error;
+    if (!font.Load(airlift::Font::DefaultPath(), &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(font.Atlas().data());
+  }
+}
+
 void BM_ColdStartOffscreen(benchmark::State& state) { ColdStart(state, true); }
 void BM_ColdStartHeadless(benchmark::State& state) { ColdStart(state, false); }
 
@@ -176,6 +190,7 @@ BENCHMARK(BM_FrameThrowFlight)->Unit(benchmark::kMicrosecond)->Repetitions(5)->R
 BENCHMARK(BM_FrameFlyAway)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FrameThrowFlightRendered)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameFlyAwayRendered)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FontBake)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColdStartOffscreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ColdStartHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
+
+#include "engine/platform/portable.h"
 
 namespace airlift {
 namespace {
@@ -131,6 +134,23 @@ bool Font::Load(const std::string& path, std::string* error) {
     int w = 0, h = 0, x = 0, y = 0;
   };
   std::vector<Bitmap> bitmaps(kGlyphCount);
+  std::vector<glm::ivec2> offsets(kGlyphCount, glm::ivec2(0));
+  // The distance fields are most of a start-up's CPU time: each glyph's is its own, so they
+  // are made on every core (the font is only read), then packed in glyph order as before.
+  const auto bake = [&](int first, int step) {
+    for (int g = first; g < kGlyphCount; g += step) {
+      Bitmap& bitmap = bitmaps[static_cast<size_t>(g)];
+      glm::ivec2& offset = offsets[static_cast<size_t>(g)];
+      bitmap.pixels = stbtt_GetCodepointSDF(&info, scale, static_cast<int>(CodepointOf(g)), kPadding, kOnEdge,
+                                            static_cast<float>(kOnEdge) / kPadding, &bitmap.w, &bitmap.h,
+                                            &offset.x, &offset.y);
+    }
+  };
+  const int workers = kHasThreads ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) : 1;
+  std::vector<std::thread> helpers;
+  for (int w = 1; w < workers; ++w) helpers.emplace_back(bake, w, workers);
+  bake(0, workers);
+  for (std::thread& helper : helpers) helper.join();
   _glyphs.assign(kGlyphCount, Glyph{});
   // Shelf packing, rows left to right.
   int penX = 0, penY = 0, rowHeight = 0;
@@ -141,10 +161,7 @@ bool Font::Load(const std::string& path, std::string* error) {
     Glyph& glyph = _glyphs[static_cast<size_t>(g)];
     glyph.advance = static_cast<float>(advance) * scale;
     Bitmap& bitmap = bitmaps[static_cast<size_t>(g)];
-    int xoff = 0, yoff = 0;
-    bitmap.pixels = stbtt_GetCodepointSDF(&info, scale, cp, kPadding, kOnEdge,
-                                          static_cast<float>(kOnEdge) / kPadding, &bitmap.w,
-                                          &bitmap.h, &xoff, &yoff);
+    const int xoff = offsets[static_cast<size_t>(g)].x, yoff = offsets[static_cast<size_t>(g)].y;
     if (!bitmap.pixels) continue;  // blank glyphs such as the space
     if (penX + bitmap.w + 1 > kAtlasWidth) {
       penX = 0;
