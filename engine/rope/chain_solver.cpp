@@ -559,6 +559,26 @@ void ChainSolver::CoupleTouching(int m, int k) {
   if (k >= 1 && k < m) _upper[k] = -Dot(touch.before, wb) * (_active[k] * _active[k + 1]);
 }
 
+namespace {
+
+// Distance of p from the segment a-b (the nearest point of the line, clamped to it), and
+// where on it the nearest point lies; distance 0 when a and b coincide.
+struct LineOffset {
+  float ox, oy, oz, t, distance;
+};
+LineOffset OffsetFromLine(const float* a, const float* p, const float* b) {
+  const float cx = b[0] - a[0], cy = b[1] - a[1], cz = b[2] - a[2];
+  const float chordSquared = cx * cx + cy * cy + cz * cz;
+  if (chordSquared <= 1e-12f) return {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  const float t = std::clamp(((p[0] - a[0]) * cx + (p[1] - a[1]) * cy + (p[2] - a[2]) * cz) /
+                                 chordSquared,
+                             0.0f, 1.0f);
+  const float ox = p[0] - a[0] - cx * t, oy = p[1] - a[1] - cy * t, oz = p[2] - a[2] - cz * t;
+  return {ox, oy, oz, t, std::sqrt(ox * ox + oy * oy + oz * oz)};
+}
+
+}  // namespace
+
 // Bending limit: each inner particle stays within `limit` of the line through its two
 // neighbours, C = |p - q| - limit <= 0 with q the nearest point of that line; the
 // gradients are u for p and -(1 - t) u, -t u for the neighbours, u the unit offset and t
@@ -566,6 +586,11 @@ void ChainSolver::CoupleTouching(int m, int k) {
 // centroid of the three, is zero on any straight run, whatever its element lengths (the
 // element at a winch is longer or shorter than the rest). A Gauss-Seidel pass, so it
 // runs one particle at a time, from the first one that Couple found beyond the limit.
+//
+// The limit takes back what the substep's motion bent beyond it, and closes a bend that
+// was already beyond it (a rope pushed together end on folds through a kink) by at
+// most _bendingStep per substep: corrected at once, such a kink throws its particles
+// at many times the speed of the ends.
 void ChainSolver::SolveBending(const View& chain, int first, float limit) {
   const int m = chain.elements;
   const float* w = _w.data();
@@ -573,22 +598,24 @@ void ChainSolver::SolveBending(const View& chain, int first, float limit) {
     float* a = chain.positions + 3 * chain.particles[v - 1];
     float* b = chain.positions + 3 * chain.particles[v + 1];
     float* p = chain.positions + 3 * chain.particles[v];
-    const float cx = b[0] - a[0], cy = b[1] - a[1], cz = b[2] - a[2];
-    const float chordSquared = cx * cx + cy * cy + cz * cz;
-    if (chordSquared <= 1e-12f) continue;
-    const float t = std::clamp(((p[0] - a[0]) * cx + (p[1] - a[1]) * cy + (p[2] - a[2]) * cz) /
-                                   chordSquared,
-                               0.0f, 1.0f);
-    const float ox = p[0] - a[0] - cx * t, oy = p[1] - a[1] - cy * t, oz = p[2] - a[2] - cz * t;
-    const float distance = std::sqrt(ox * ox + oy * oy + oz * oz);
-    if (distance <= limit) continue;
+    const LineOffset now = OffsetFromLine(a, p, b);
+    if (now.distance <= limit) continue;
+    float target = limit;
+    if (chain.previous != nullptr) {
+      const float* pa = chain.previous + 3 * chain.particles[v - 1];
+      const float* pb = chain.previous + 3 * chain.particles[v + 1];
+      const float* pp = chain.previous + 3 * chain.particles[v];
+      const float before = OffsetFromLine(pa, pp, pb).distance;
+      if (before > limit) target = std::max(limit, std::min(now.distance, before) - _bendingStep);
+    }
+    if (now.distance <= target) continue;
+    const float t = now.t, ta = 1.0f - t;
     const float wa = w[v - 1], wb = w[v + 1], wv = w[v];
-    const float ta = 1.0f - t;
     const float total = wv + wa * ta * ta + wb * t * t;
     if (total <= 0.0f) continue;
-    const float lambda = (distance - limit) / (total * distance);  // per unit of offset
+    const float lambda = (now.distance - target) / (total * now.distance);  // per unit of offset
     for (int c = 0; c < 3; ++c) {
-      const float o = c == 0 ? ox : (c == 1 ? oy : oz);
+      const float o = c == 0 ? now.ox : (c == 1 ? now.oy : now.oz);
       p[c] -= o * lambda * wv;
       a[c] += o * lambda * wa * ta;
       b[c] += o * lambda * wb * t;

@@ -63,6 +63,9 @@ class ChainSolver {
   // whole lanes. A caller that keeps its chains can work it out once per change.
   static bool IsConsecutive(std::span<const int> particles);
 
+  // The largest move the bending limit makes a particle per solve, m (see SolveBending).
+  void SetBendingStep(float metres) { _bendingStep = metres; }
+
  private:
   // The chain being solved.
   struct View {
@@ -114,6 +117,7 @@ class ChainSolver {
   int _looseSet = 0;  // _loose is all ones up to here
   // From Prepare: particles with no mobility (at least; LetEndsWin needs two), and
   // whether any movable element was left out (SlackStretched has work only then).
+  float _bendingStep = std::numeric_limits<float>::infinity();
   int _fixedParticles = 0;
   bool _anySlack = false;
   // Runs held straight between fixed ends in this solve: first and last particle.

@@ -20,6 +20,12 @@ namespace {
 constexpr float kSweepFraction = 0.5f;
 constexpr int kSweepIterations = 16;
 
+// A kink beyond the bending limit at the start of a substep straightens at up to this
+// speed, m/s (see ChainSolver::SolveBending). Pushed together end on at 5 m/s, a rope
+// closing its kinks at once throws particles at 30 m/s; at 2 m/s at 11 m/s, at 0.5 m/s
+// at under 10 m/s; lower lets a rope folded by a fast move stay kinked visibly longer.
+constexpr float kBendingSpeed = 0.5f;
+
 }  // namespace
 
 ParticleSimulation::ParticleSimulation(const ParticleSimulationSettings& settings)
@@ -861,6 +867,7 @@ void ParticleSimulation::ClearResting() {
 void ParticleSimulation::SolveChains() {
   const float h = _lastH;
   const float compliance = _settings.stretchCompliance / (h * h);
+  _chainSolver.SetBendingStep(kBendingSpeed * h);
   for (Chain& chain : _chains) {
     chain.heldStraight =
         _chainSolver.Solve(_positions.data(), _solveInverseMasses.data(), chain.particles,
