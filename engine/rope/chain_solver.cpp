@@ -37,8 +37,13 @@ constexpr float kSlackFraction = 0.05f;
 constexpr float kStraightAllowance = 1e-4f;
 
 // A slack element stretched by more than this fraction after the solve is solved again,
-// up to this many times.
+// up to this many times, and so is any element stretched by more than kTautRecheck.
+// A 50 kg load swinging on 10 g particles leaves 0.2 to 0.5 % after one solve where its
+// rope bends fastest, and one substep later 1 %, then 5 %, then it comes apart; solved
+// again past 0.5 % it stays within that. Lower thresholds re-solve ropes lying on edges,
+// whose contacts leave a few tenths of a per cent, every substep.
 constexpr float kSlackRecheck = 1e-3f;
+constexpr float kTautRecheck = 5e-3f;
 constexpr int kSnatchPasses = 4;
 
 // Re-solves with the elements that pushed left out; past them what still pushes is
@@ -220,8 +225,12 @@ bool ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
   Update(chain, lambdas, false);
   // A slack element whose ends the solve carried apart beyond its length (a rope
   // snatched taut, or whipped) is solved again from where the particles now are, rather
-  // than left to jerk the next substep.
-  for (int pass = 0; pass < kSnatchPasses && SlackStretched(chain); ++pass) {
+  // than left to jerk the next substep; so is a taut run that one linearised solve left
+  // stretched (a heavy load swinging hard on light particles bends the rope faster than
+  // the linearisation follows, and each substep would overshoot further).
+  for (int pass = 0; pass < kSnatchPasses && (SlackStretched(chain) ||
+                                              (compliance == 0.0f && Stretched(chain)));
+       ++pass) {
     _held.clear();
     Prepare(chain, 0);
     straight = LetEndsWin(chain) || straight;
@@ -260,6 +269,21 @@ bool ChainSolver::DropLifting(int m) {
     ++i;
   }
   return any;
+}
+
+bool ChainSolver::Stretched(const View chain) const {
+  const int m = chain.elements;
+  size_t run = 0;
+  for (int e = 0; e < m; ++e) {
+    while (run < _held.size() && _held[run].second <= e) ++run;
+    if (run < _held.size() && _held[run].first <= e) continue;  // held straight
+    const float* a = chain.positions + 3 * chain.particles[e];
+    const float* b = chain.positions + 3 * chain.particles[e + 1];
+    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+    const float rest = chain.restLengths[e] * (1.0f + kTautRecheck);
+    if (dx * dx + dy * dy + dz * dz > rest * rest) return true;
+  }
+  return false;
 }
 
 bool ChainSolver::SlackStretched(const View chain) const {

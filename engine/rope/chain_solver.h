@@ -94,6 +94,7 @@ class ChainSolver {
   bool DropLifting(int m);
   void MoveTouching(View chain);
   bool SlackStretched(View chain) const;
+  bool Stretched(View chain) const;
   void Update(View chain, std::span<float> lambdas, bool accumulate);
 
   // Per particle, padded to whole lanes: inverse masses, the inverse mass each element

@@ -26,6 +26,12 @@ constexpr int kSweepIterations = 16;
 // at under 10 m/s; lower lets a rope folded by a fast move stay kinked visibly longer.
 constexpr float kBendingSpeed = 0.5f;
 
+// A particle within this distance of a static surface rests on it in the chain solve,
+// touching or not: one that the last contact pass left exactly on the surface would
+// otherwise be pulled into it by the solve and pushed out by the next contact pass,
+// substep after substep, and a 50 kg load over an edge bobs on that at a few cm/s.
+constexpr float kRestingGap = 1e-3f;  // m
+
 }  // namespace
 
 ParticleSimulation::ParticleSimulation(const ParticleSimulationSettings& settings)
@@ -554,16 +560,19 @@ void ParticleSimulation::RestoreStart() {
     _impulses[b].angular -= given.angular;
   }
   _start.before.assign(_impulses.begin(), _impulses.end());
+  _start.earlier.assign(_start.given.begin(), _start.given.end());
 }
 
 void ParticleSimulation::Substep(float h) {
   assert(h > 0.0f);
+  const bool repeating = _repeat;
   if (_repeat) {
     _repeat = false;
     RestoreStart();
   } else if (_repeatable) {
     SaveStart();
   }
+  _repeatChange = 0.0f;
   _lastH = h;
   for (size_t b = 0; b < _bodies.size(); ++b) {
     _bodyShift[b] = glm::vec3(0.0f);
@@ -589,6 +598,10 @@ void ParticleSimulation::Substep(float h) {
     for (size_t b = 0; b < _impulses.size() && b < _start.before.size(); ++b) {
       _start.given[b].linear = _impulses[b].linear - _start.before[b].linear;
       _start.given[b].angular = _impulses[b].angular - _start.before[b].angular;
+      if (repeating && b < _start.earlier.size() && _bodyActive[b]) {
+        const glm::vec3 change = _start.given[b].linear - _start.earlier[b].linear;
+        _repeatChange = std::max(_repeatChange, glm::length(change) * _bodies[b].inverseMass);
+      }
     }
   }
 
@@ -822,6 +835,7 @@ void ParticleSimulation::SolveContacts(float h, bool friction) {
     if (gap < 0.0f) {
       const float lambda = -gap / w;
       x[i] += c.normal * (wp * lambda);
+
       if (c.body >= 0) ApplyBodyImpulse(c.body, c.arm, -c.normal * lambda, h);
       c.normalLambda += lambda;
     }
@@ -852,7 +866,11 @@ void ParticleSimulation::SolveContacts(float h, bool friction) {
 void ParticleSimulation::MarkResting() {
   _resting.clear();
   for (const SolverContact& c : _solverContacts) {
-    if (c.body >= 0 || c.normalLambda <= 0.0f) continue;
+    if (c.body >= 0) continue;
+    if (c.normalLambda <= 0.0f &&
+        glm::dot(_positions[c.particle] - c.point, c.normal) - _radii[c.particle] > kRestingGap) {
+      continue;
+    }
     glm::vec3& normal = _contactNormals[c.particle];
     if (normal != glm::vec3(0.0f)) continue;
     normal = c.normal;

@@ -179,6 +179,9 @@ class ParticleSimulation {
   bool RepeatPending() const { return _repeat; }
   void RepeatSubstep();
   bool HasAttachments() const { return !_attachments.empty(); }
+  // After a repeated substep: how much it changed the velocity of the body it changed
+  // most, against the run before, m/s; 0 after a first run.
+  float RepeatChange() const { return _repeatChange; }
 
   // Contacts of the last step: one entry per touching particle and collider, with the
   // values of the last substep in which they touched. Valid until the next BeginStep.
@@ -292,6 +295,7 @@ class ParticleSimulation {
     std::vector<glm::vec3> positions, previous, velocities;
     std::vector<float> rampRests;
     std::vector<ParticleBodyImpulse> before, given;  // owed at the start; given by the run
+    std::vector<ParticleBodyImpulse> earlier;        // given by the run before a repeat
     bool velocitiesPending = false;
     float pendingH = 0.0f;
   };
@@ -300,6 +304,7 @@ class ParticleSimulation {
   Start _start;
   bool _repeatable = false;
   bool _repeat = false;
+  float _repeatChange = 0.0f;
 };
 
 }  // namespace airlift

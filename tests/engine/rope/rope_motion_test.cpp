@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/rope/particle_simulation.h"
@@ -87,36 +87,81 @@ struct StopCase {
 
 class StopDeadTest : public ::testing::TestWithParam<StopCase> {};
 
+// Kinetic plus potential energy of the rope's particles but its last, J.
+float Energy(const ParticleSimulation& sim, const std::vector<int>& ids) {
+  float energy = 0.0f;
+  for (size_t i = 0; i + 1 < ids.size(); ++i) {
+    const float mass = 1.0f / sim.InverseMasses()[ids[i]];
+    const glm::vec3 v = sim.Velocities()[ids[i]];
+    energy += mass * (0.5f * glm::dot(v, v) + kG * sim.Positions()[ids[i]].y);
+  }
+  return energy;
+}
+
 // A thrown rope whose leading end hits a wall and stops dead: the rest flies on past it
-// and folds back. The elements must hold their length throughout (within a few %), and
-// the stop must not jump: no particle faster than the throw plus what gravity gives.
-TEST_P(StopDeadTest, RopeFoldsPastAStoppedEndWithoutStretching) {
+// and folds back, the fold running down to the free tail, which whips round faster and
+// faster as less and less rope moves. The elements must hold their length throughout
+// (within a few %), and the stop must add nothing: the rope's energy may only fall.
+TEST_P(StopDeadTest, RopeFoldsPastAStoppedEndWithoutStretchingOrGainingEnergy) {
   const StopCase& c = GetParam();
   ParticleSimulation sim;
   const std::vector<int> ids = GameRope(sim, {-10, 0, 0}, {0, 0, 0});
   for (const int p : ids) sim.SetVelocity(p, {c.speed, 0, 0});
   glm::vec3 end(0.0f);
-  float stretch = 0.0f, fastest = 0.0f, worstJump = 0.0f;
-  std::vector<glm::vec3> before(sim.Velocities().begin(), sim.Velocities().end());
+  float stretch = 0.0f, gained = -INFINITY, start = 0.0f;
   for (int step = 0; step < 120; ++step) {
-    if (step < 10) end.x += c.speed * kDt;  // flying, then stopped by the wall
+    // Flying, then stopped by the wall: the energy is counted from there.
+    if (step < 10) end.x += c.speed * kDt;
+    if (step == 10) start = Energy(sim, ids);
     sim.Pin(ids.back(), end);
     sim.Step(kDt, kSubsteps);
     stretch = std::max(stretch, sim.LargestStretch());
-    fastest = std::max(fastest, Fastest(sim));
-    for (size_t i = 0; i + 1 < ids.size(); ++i) {
-      worstJump = std::max(worstJump, glm::length(sim.Velocities()[ids[i]] - before[ids[i]]));
-    }
-    before.assign(sim.Velocities().begin(), sim.Velocities().end());
+    if (step >= 10) gained = std::max(gained, Energy(sim, ids) - start);
   }
-  std::printf("%s: stretch %.4f fastest %.2f largest jump %.2f m/s a frame\n", c.name, stretch, fastest, worstJump);
   EXPECT_LE(stretch, 0.03f);
+  EXPECT_LE(gained, 0.01f * start) << "J gained, of " << start;
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, StopDeadTest,
                          ::testing::Values(StopCase{"Toss", 10.0f}, StopCase{"Throw", 20.0f},
                                            StopCase{"HardThrow", 30.0f}),
                          [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- heavy load let go
+
+class HeavySwingTest : public ::testing::TestWithParam<float> {};
+
+// A load on 10 g particles, the rope pinned 0.5 m to the side of where it hangs (as over
+// an edge that it slips off), let go: the load falls and swings hard, and the rope bends
+// faster at its top than one linearised solve per substep follows. It must hold its
+// length (within 2 %) every frame; the light rope whips round faster than the load
+// falls, but nothing may reach twice the speed of a fall by the whole rope's length.
+TEST_P(HeavySwingTest, HeavyLoadLetGoOnALightRopeHoldsItsLength) {
+  ParticleSimulation sim;
+  sim.Settings().damping = 0.5f;
+  std::vector<int> ids;
+  std::vector<float> rest;
+  for (int i = 0; i <= 36; ++i) {
+    const glm::vec3 at = i <= 10 ? glm::vec3(-0.5f + 0.05f * static_cast<float>(i), 0.0f, 0.0f)
+                                 : glm::vec3(0.0f, -0.05f * static_cast<float>(i - 10), 0.0f);
+    ids.push_back(sim.AddParticle(at, 100.0f, 0.025f, 1));
+    if (i > 0) rest.push_back(0.05f);
+  }
+  sim.AddChain(ids, rest);
+  sim.Pin(ids.front(), sim.Positions()[ids.front()]);
+  sim.SetInverseMass(ids.back(), 1.0f / GetParam());
+  float stretch = 0.0f, fastest = 0.0f;
+  for (int step = 0; step < 300; ++step) {
+    sim.Step(kDt, kSubsteps);
+    stretch = std::max(stretch, sim.LargestStretch());
+    fastest = std::max(fastest, Fastest(sim));
+  }
+  EXPECT_LE(stretch, 0.02f);
+  EXPECT_LE(fastest, 2.0f * std::sqrt(2.0f * kG * 1.8f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, HeavySwingTest, ::testing::Values(10.0f, 50.0f),
+                         [](const auto& info) { return std::to_string(static_cast<int>(info.param)) + "kg"; });
 
 }  // namespace
 }  // namespace airlift
