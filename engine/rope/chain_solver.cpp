@@ -44,6 +44,10 @@ constexpr float kStraightAllowance = 1e-4f;
 // whose contacts leave a few tenths of a per cent, every substep.
 constexpr float kSlackRecheck = 1e-3f;
 constexpr float kTautRecheck = 5e-3f;
+// Moving no particle by more than this fraction of the shortest element, a solve leaves
+// at most 2 x 0.05^2 = 0.5 % (its error is of second order in the moves), and the
+// check is skipped.
+constexpr float kSmallMove = 0.05f;
 constexpr int kSnatchPasses = 4;
 
 // Re-solves with the elements that pushed left out; past them what still pushes is
@@ -228,8 +232,8 @@ bool ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
   // than left to jerk the next substep; so is a taut run that one linearised solve left
   // stretched (a heavy load swinging hard on light particles bends the rope faster than
   // the linearisation follows, and each substep would overshoot further).
-  for (int pass = 0; pass < kSnatchPasses && (SlackStretched(chain) ||
-                                              (compliance == 0.0f && Stretched(chain)));
+  for (int pass = 0; pass < kSnatchPasses && (SlackStretched(chain) || (compliance == 0.0f && MayHaveStretched() &&
+                                                                          Stretched(chain)));
        ++pass) {
     _held.clear();
     Prepare(chain, 0);
@@ -271,17 +275,44 @@ bool ChainSolver::DropLifting(int m) {
   return any;
 }
 
+// Lanes of particles j..j+3 against the block before, as in Prepare; elements inside
+// runs held straight are skipped (their length is the line's, set on purpose).
+bool ChainSolver::MayHaveStretched() const { return _largestMove > kSmallMove * _shortestRest; }
+
 bool ChainSolver::Stretched(const View chain) const {
   const int m = chain.elements;
-  size_t run = 0;
-  for (int e = 0; e < m; ++e) {
-    while (run < _held.size() && _held[run].second <= e) ++run;
-    if (run < _held.size() && _held[run].first <= e) continue;  // held straight
-    const float* a = chain.positions + 3 * chain.particles[e];
-    const float* b = chain.positions + 3 * chain.particles[e + 1];
-    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    const float rest = chain.restLengths[e] * (1.0f + kTautRecheck);
-    if (dx * dx + dy * dy + dz * dz > rest * rest) return true;
+  const float limit = (1.0f + kTautRecheck) * (1.0f + kTautRecheck);
+  const Int4 lanes{0, 1, 2, 3};
+  Float4 px, py, pz, pw, x, y, z, w;
+  LoadBlock(chain, 0, px, py, pz, pw);
+  for (int j = 4; j <= m + 3; j += 4) {
+    LoadBlock(chain, j, x, y, z, w);
+    // Elements j-1..j+2 end in particles j..j+3; element j-1 starts in the block before.
+    const Float4 dx = x - Previous4(px, x), dy = y - Previous4(py, y), dz = z - Previous4(pz, z);
+    const Float4 rest = j + 2 < m ? Load4(chain.restLengths + j - 1) : EdgeRest(chain, j);
+    Mask4 over = dx * dx + dy * dy + dz * dz > rest * rest * Splat4(limit);
+    over &= (lanes + (j - 1)) < m;
+    px = x;
+    py = y;
+    pz = z;
+    if (!Any4(over)) continue;
+    for (int lane = 0; lane < 4; ++lane) {
+      if (!over[lane]) continue;
+      const int e = j - 1 + lane;
+      bool held = false;
+      for (const auto& run : _held) held = held || (run.first <= e && e < run.second);
+      if (!held) return true;
+    }
+  }
+  // Elements 0..2, within the first block.
+  LoadBlock(chain, 0, x, y, z, w);
+  for (int e = 0; e < 3 && e < m; ++e) {
+    const float dx = x[e + 1] - x[e], dy = y[e + 1] - y[e], dz = z[e + 1] - z[e];
+    const float rest = chain.restLengths[e];
+    if (dx * dx + dy * dy + dz * dz <= rest * rest * limit) continue;
+    bool held = false;
+    for (const auto& run : _held) held = held || (run.first <= e && e < run.second);
+    if (!held) return true;
   }
   return false;
 }
@@ -344,6 +375,7 @@ void ChainSolver::Prepare(const View chain, int from) {
   const Int4 lanes{0, 1, 2, 3};
   Mask4 slack{};
   Int4 fixed{};  // counts, a mask lane being -1
+  Float4 shortest = Splat4(std::numeric_limits<float>::infinity());
   int j = from;
   for (; j <= m; j += 4) {
     Float4 x, y, z, wj;
@@ -362,6 +394,7 @@ void ChainSolver::Prepare(const View chain, int from) {
     // A slack element, or one between two fixed particles, keeps a zero impulse: zero
     // residual and no coupling to its neighbours.
     const Float4 rest = j >= 1 && j + 2 < m ? Load4(chain.restLengths + j - 1) : EdgeRest(chain, j);
+    shortest = Select4(rest < shortest, rest, shortest);
     const Mask4 movable = (Previous4(pw, wj) + wj) > Float4{};
     const Mask4 taking = movable & (length >= rest * taut);
     // Elements j - 1 .. j + 2 that exist, and particles j .. j + 3.
@@ -398,7 +431,9 @@ void ChainSolver::Prepare(const View chain, int from) {
   if (from == 0) {
     _fixedParticles = 0;
     _anySlack = false;
+    _shortestRest = std::numeric_limits<float>::infinity();
   }
+  _shortestRest = std::min({_shortestRest, shortest[0], shortest[1], shortest[2], shortest[3]});
   _fixedParticles += fixed[0] + fixed[1] + fixed[2] + fixed[3];
   _anySlack = _anySlack || Any4(slack);
   nx[0] = ny[0] = nz[0] = lengths[0] = active[0] = 0.0f;
@@ -786,6 +821,7 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
   const float* nx = _nx.data();
   const float* ny = _ny.data();
   const float* nz = _nz.data();
+  Float4 largest{};
   for (int j = 0; j <= m; j += 4) {
     // Impulses that would still push after the active-set rounds are cut to zero.
     const Double2 zero{0.0, 0.0};
@@ -818,6 +854,7 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
     const Float4 dx = wj * (soft * vx + toward * ux) * free;
     const Float4 dy = wj * (soft * vy + toward * uy) * free;
     const Float4 dz = wj * (soft * vz + toward * uz) * free;
+    largest = Max4(largest, dx * dx + dy * dy + dz * dz);
     if (j + 3 <= m && (chain.consecutive || Consecutive(chain.particles, j))) {
       AddTriples4(chain.positions + 3 * chain.particles[j], dx, dy, dz);
       continue;
@@ -829,6 +866,7 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
       p[2] += dz[lane];
     }
   }
+  _largestMove = std::sqrt(std::max({largest[0], largest[1], largest[2], largest[3]}));
   MoveTouching(chain);
 }
 
@@ -842,6 +880,7 @@ void ChainSolver::MoveTouching(const View chain) {
     p[0] += d.x;
     p[1] += d.y;
     p[2] += d.z;
+    _largestMove = std::max(_largestMove, std::sqrt(Dot(d, d)));
   }
 }
 

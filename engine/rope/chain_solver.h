@@ -94,6 +94,7 @@ class ChainSolver {
   bool DropLifting(int m);
   void MoveTouching(View chain);
   bool SlackStretched(View chain) const;
+  bool MayHaveStretched() const;
   bool Stretched(View chain) const;
   void Update(View chain, std::span<float> lambdas, bool accumulate);
 
@@ -119,6 +120,8 @@ class ChainSolver {
   // From Prepare: particles with no mobility (at least; LetEndsWin needs two), and
   // whether any movable element was left out (SlackStretched has work only then).
   float _bendingStep = std::numeric_limits<float>::infinity();
+  // The shortest rest length (Prepare) and the largest move of a particle (Update), m.
+  float _shortestRest = 0.0f, _largestMove = 0.0f;
   int _fixedParticles = 0;
   bool _anySlack = false;
   // Runs held straight between fixed ends in this solve: first and last particle.
