@@ -66,6 +66,7 @@ void ParticleSimulation::Reserve(int particles, int bodies, int colliders) {
   _colliderLower.reserve(static_cast<size_t>(colliders));
   _colliderUpper.reserve(static_cast<size_t>(colliders));
   _candidates.reserve(static_cast<size_t>(colliders));
+  _candidateStarts.reserve(static_cast<size_t>(colliders));
 }
 
 // ---------------------------------------------------------------- particles
@@ -760,6 +761,22 @@ void ParticleSimulation::GatherContacts(float h) {
     }
   }
   if (_candidates.empty()) return;
+  // Then along the rope's longest axis: the candidates sorted by where they start on it,
+  // so that each particle looks only at those that start within its reach. A rope draped
+  // over a row of boxes overlaps all of them, but each particle only one or two.
+  const glm::vec3 extent = upper - lower;
+  const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : (extent.y >= extent.z ? 1 : 2);
+  std::sort(_candidates.begin(), _candidates.end(), [&](int a, int b) {
+    const float la = _colliderLower[a][axis], lb = _colliderLower[b][axis];
+    return la < lb || (la == lb && a < b);
+  });
+  _candidateStarts.clear();
+  float longest = 0.0f;
+  for (const int c : _candidates) {
+    _candidateStarts.push_back(_colliderLower[c][axis]);
+    longest = std::max(longest, _colliderUpper[c][axis] - _colliderLower[c][axis]);
+  }
+  const size_t candidateCount = _candidates.size();
 
   for (int i = 0; i < n; ++i) {
     if (!_active[i]) continue;
@@ -769,14 +786,19 @@ void ParticleSimulation::GatherContacts(float h) {
     const glm::vec3 pl = glm::min(from, to) - glm::vec3(r);
     const glm::vec3 pu = glm::max(from, to) + glm::vec3(r);
     const glm::vec3 travel = to - from;
-    const float travelLength = glm::length(travel);
-    for (int c : _candidates) {
+    float travelLength = -1.0f;  // measured for the first collider in reach
+    const size_t first = static_cast<size_t>(
+        std::lower_bound(_candidateStarts.begin(), _candidateStarts.end(), pl[axis] - longest) -
+        _candidateStarts.begin());
+    for (size_t k = first; k < candidateCount && _candidateStarts[k] <= pu[axis]; ++k) {
+      const int c = _candidates[k];
       const ParticleCollider& collider = _colliders[c];
       if (collider.phase == _phases[i]) continue;
       if (!glm::all(glm::lessThanEqual(_colliderLower[c], pu)) ||
           !glm::all(glm::lessThanEqual(pl, _colliderUpper[c]))) {
         continue;
       }
+      if (travelLength < 0.0f) travelLength = glm::length(travel);
       bool found = false;
       glm::vec3 normal(0.0f), point(0.0f);
       if (travelLength > kSweepFraction * r) {

@@ -279,7 +279,8 @@ class ParticleSimulation {
   std::vector<ParticleCollider> _colliders;
   std::vector<glm::vec3> _colliderLower;
   std::vector<glm::vec3> _colliderUpper;
-  std::vector<int> _candidates;
+  std::vector<int> _candidates;          // colliders near the rope, sorted along its longest axis
+  std::vector<float> _candidateStarts;   // where each starts on that axis
   std::vector<SolverContact> _solverContacts;
   std::vector<ParticleContact> _contacts;
   std::vector<int> _contactNext;
