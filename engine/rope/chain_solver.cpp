@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace airlift {
 
@@ -139,6 +140,11 @@ struct Touch {
   }
 };
 
+// A touching particle's frame: its Touch, then what it adds to the diagonals before and
+// after it and the coupling through it (before the elements' active factors).
+constexpr size_t kTouchAlong = sizeof(Touch) / sizeof(float);
+static_assert(kTouchAlong + 3 == ChainSolver::kTouchFloats && std::is_trivially_copyable_v<Touch>);
+
 struct TouchArrays {
   const float *nx, *ny, *nz, *cx, *cy, *cz, *w, *side;
 };
@@ -178,6 +184,7 @@ void ChainSolver::Reserve(int elements) {
   _loose.assign(size, 1.0f);
   _looseSet = static_cast<int>(size);
   _touching.reserve(size);
+  _touchFrames.reserve(size * kTouchFloats);
   for (std::vector<Double2>* v : {&_pivot, &_eliminated, &_carried}) v->resize(size / 2 + 1);
 }
 
@@ -267,6 +274,11 @@ bool ChainSolver::DropLifting(int m) {
       _loose[k] = 1.0f;
       _touching[i] = _touching.back();
       _touching.pop_back();
+      if (_touchFramesValid) {
+        std::memcpy(&_touchFrames[i * kTouchFloats], &_touchFrames[_touching.size() * kTouchFloats],
+                    kTouchFloats * sizeof(float));
+        _touchFrames.resize(_touching.size() * kTouchFloats);
+      }
       any = true;
       continue;
     }
@@ -347,6 +359,7 @@ bool ChainSolver::SlackStretched(const View chain) const {
 // Per lane block of particles j..j+3, the elements j-1..j+2 that end in them: unit
 // directions, lengths and residuals.
 void ChainSolver::Prepare(const View chain, int from) {
+  _touchFramesValid = false;
   const int m = chain.elements;
   float* w = _w.data();
   float* lengths = _length.data();
@@ -548,6 +561,8 @@ bool ChainSolver::DropPushing(int m) {
       _anySlack = true;
     }
   }
+  // The split of the inverse masses beside a dropped element changes (see Couple).
+  if (any) _touchFramesValid = false;
   return any;
 }
 
@@ -603,19 +618,34 @@ int ChainSolver::Couple(int m, float bendingLimit) {
   }
   upper[m] = 0.0f;
   alongRight[m] = 0.0f;
-  for (const int k : _touching) CoupleTouching(m, k);
+  if (!_touchFramesValid) {
+    // A touching particle's projection depends on the directions and the split of its
+    // inverse mass only, which stay until the next Prepare: worked out once, then read
+    // by every coupling, and by the update, of the solve.
+    const TouchArrays arrays{_nx.data(), _ny.data(), _nz.data(), _cx.data(), _cy.data(),
+                             _cz.data(), _w.data(), _side.data()};
+    _touchFrames.resize(_touching.size() * kTouchFloats);
+    for (size_t i = 0; i < _touching.size(); ++i) {
+      const Touch touch = Projected(arrays, m, _touching[i]);
+      float* f = &_touchFrames[i * kTouchFloats];
+      std::memcpy(f, &touch, sizeof touch);
+      const Vec wb = touch.Apply(touch.after);
+      f[kTouchAlong] = Dot(touch.before, touch.Apply(touch.before));
+      f[kTouchAlong + 1] = Dot(touch.after, wb);
+      f[kTouchAlong + 2] = -Dot(touch.before, wb);
+    }
+    _touchFramesValid = true;
+  }
+  for (size_t i = 0; i < _touching.size(); ++i) CoupleTouching(m, _touching[i], i);
   return -1;
 }
 
 
-void ChainSolver::CoupleTouching(int m, int k) {
-  const TouchArrays arrays{_nx.data(), _ny.data(), _nz.data(), _cx.data(), _cy.data(),
-                           _cz.data(), _w.data(), _side.data()};
-  const Touch touch = Projected(arrays, m, k);
-  const Vec wb = touch.Apply(touch.after);
-  _along[k] = Dot(touch.before, touch.Apply(touch.before));
-  _alongRight[k] = Dot(touch.after, wb);
-  if (k >= 1 && k < m) _upper[k] = -Dot(touch.before, wb) * (_active[k] * _active[k + 1]);
+void ChainSolver::CoupleTouching(int m, int k, size_t frame) {
+  const float* f = &_touchFrames[frame * kTouchFloats];
+  _along[k] = f[kTouchAlong];
+  _alongRight[k] = f[kTouchAlong + 1];
+  if (k >= 1 && k < m) _upper[k] = f[kTouchAlong + 2] * (_active[k] * _active[k + 1]);
 }
 
 namespace {
@@ -874,8 +904,15 @@ void ChainSolver::MoveTouching(const View chain) {
   const int m = chain.elements;
   const TouchArrays arrays{_nx.data(), _ny.data(), _nz.data(), _cx.data(), _cy.data(),
                            _cz.data(), _w.data(), _side.data()};
-  for (const int k : _touching) {
-    const Vec d = Projected(arrays, m, k).Apply(PulledBy(arrays, m, k, _lambda.data()));
+  for (size_t i = 0; i < _touching.size(); ++i) {
+    const int k = _touching[i];
+    Touch touch;
+    if (_touchFramesValid) {
+      std::memcpy(&touch, &_touchFrames[i * kTouchFloats], sizeof touch);
+    } else {
+      touch = Projected(arrays, m, k);
+    }
+    const Vec d = touch.Apply(PulledBy(arrays, m, k, _lambda.data()));
     float* p = chain.positions + 3 * chain.particles[k];
     p[0] += d.x;
     p[1] += d.y;

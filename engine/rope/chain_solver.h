@@ -63,6 +63,8 @@ class ChainSolver {
   // whole lanes. A caller that keeps its chains can work it out once per change.
   static bool IsConsecutive(std::span<const int> particles);
 
+  static constexpr size_t kTouchFloats = 17;  // floats of one touching particle's projection
+
   // The largest move the bending limit makes a particle per solve, m (see SolveBending).
   void SetBendingStep(float metres) { _bendingStep = metres; }
 
@@ -90,7 +92,7 @@ class ChainSolver {
   int Couple(int m, float bendingLimit);
   void Sweep(int m, float compliance);
   void SolveActive(int m, float compliance);
-  void CoupleTouching(int m, int k);
+  void CoupleTouching(int m, int k, size_t frame);
   bool DropLifting(int m);
   void MoveTouching(View chain);
   bool SlackStretched(View chain) const;
@@ -115,6 +117,10 @@ class ChainSolver {
   // Particles resting on a surface (chain positions), their normals, and 1 for the
   // others (0 for them) so that the lane update leaves them to the touching pass.
   std::vector<int> _touching;
+  // Per touching particle, its projection (a Touch in chain_solver.cpp) for the solve
+  // since the last Prepare.
+  std::vector<float> _touchFrames;
+  bool _touchFramesValid = false;
   std::vector<float> _cx, _cy, _cz, _loose, _alongRight;
   int _looseSet = 0;  // _loose is all ones up to here
   // From Prepare: particles with no mobility (at least; LetEndsWin needs two), and
