@@ -239,8 +239,9 @@ bool ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
   // than left to jerk the next substep; so is a taut run that one linearised solve left
   // stretched (a heavy load swinging hard on light particles bends the rope faster than
   // the linearisation follows, and each substep would overshoot further).
-  for (int pass = 0; pass < kSnatchPasses && (SlackStretched(chain) || (compliance == 0.0f && MayHaveStretched() &&
-                                                                          Stretched(chain)));
+  const bool rigid = compliance == 0.0f;
+  for (int pass = 0; pass < kSnatchPasses &&
+                     (SlackStretched(chain) || (rigid && MayHaveStretched() && Stretched(chain)));
        ++pass) {
     _held.clear();
     Prepare(chain, 0);
@@ -287,10 +288,11 @@ bool ChainSolver::DropLifting(int m) {
   return any;
 }
 
-// Lanes of particles j..j+3 against the block before, as in Prepare; elements inside
-// runs held straight are skipped (their length is the line's, set on purpose).
 bool ChainSolver::MayHaveStretched() const { return _largestMove > kSmallMove * _shortestRest; }
 
+// Whether an element is longer than kTautRecheck over its rest length: lanes of
+// particles j..j+3 against the block before, as in Prepare. Elements of runs held
+// straight are skipped (their length is the line's, on purpose).
 bool ChainSolver::Stretched(const View chain) const {
   const int m = chain.elements;
   const float limit = (1.0f + kTautRecheck) * (1.0f + kTautRecheck);

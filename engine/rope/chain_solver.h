@@ -123,11 +123,11 @@ class ChainSolver {
   bool _touchFramesValid = false;
   std::vector<float> _cx, _cy, _cz, _loose, _alongRight;
   int _looseSet = 0;  // _loose is all ones up to here
-  // From Prepare: particles with no mobility (at least; LetEndsWin needs two), and
-  // whether any movable element was left out (SlackStretched has work only then).
   float _bendingStep = std::numeric_limits<float>::infinity();
   // The shortest rest length (Prepare) and the largest move of a particle (Update), m.
   float _shortestRest = 0.0f, _largestMove = 0.0f;
+  // From Prepare: particles with no mobility (at least; LetEndsWin needs two), and
+  // whether any movable element was left out (SlackStretched has work only then).
   int _fixedParticles = 0;
   bool _anySlack = false;
   // Runs held straight between fixed ends in this solve: first and last particle.

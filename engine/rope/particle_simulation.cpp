@@ -21,9 +21,10 @@ constexpr float kSweepFraction = 0.5f;
 constexpr int kSweepIterations = 16;
 
 // A kink beyond the bending limit at the start of a substep straightens at up to this
-// speed, m/s (see ChainSolver::SolveBending). Pushed together end on at 5 m/s, a rope
-// closing its kinks at once throws particles at 30 m/s; at 2 m/s at 11 m/s, at 0.5 m/s
-// at under 10 m/s; lower lets a rope folded by a fast move stay kinked visibly longer.
+// speed, m/s (see ChainSolver::SolveBending). Closing its kinks at once, a 10 m rope
+// pushed together end on at 5 m/s a side throws particles at 35 m/s; at this speed none
+// outruns the ends' closing speed plus free fall. Lower lets a rope folded by a fast
+// move stay kinked visibly longer.
 constexpr float kBendingSpeed = 0.5f;
 
 // A particle within this distance of a static surface rests on it in the chain solve,
@@ -857,7 +858,6 @@ void ParticleSimulation::SolveContacts(float h, bool friction) {
     if (gap < 0.0f) {
       const float lambda = -gap / w;
       x[i] += c.normal * (wp * lambda);
-
       if (c.body >= 0) ApplyBodyImpulse(c.body, c.arm, -c.normal * lambda, h);
       c.normalLambda += lambda;
     }
@@ -882,8 +882,9 @@ void ParticleSimulation::SolveContacts(float h, bool friction) {
   }
 }
 
-// Particles that a static surface holds after the contact pass slide on it in the chain
-// solve (see ChainSolver::Solve): the surface and the rope's lengths are met together.
+// Particles that a static surface holds after the contact pass, or that lie within
+// kRestingGap of it, slide on it in the chain solve (see ChainSolver::Solve): the
+// surface and the rope's lengths are met together.
 // Moving bodies keep to the contact passes, which share the correction with them.
 void ParticleSimulation::MarkResting() {
   _resting.clear();

@@ -16,7 +16,8 @@ constexpr int kCouplingPasses = 6;
 
 // The passes stop early once a repeat changes no body's velocity by this much, m/s,
 // against the pass before: the chain above then stretches no more than with all six
-// (0.04 % either way), while a chain hanging still is done after one repeat.
+// (0.04 % either way), while a chain hanging nearly still is mostly done after one
+// repeat.
 constexpr float kCouplingTolerance = 0.01f;
 
 }  // namespace
