@@ -657,7 +657,7 @@ namespace {
 struct LineOffset {
   float ox, oy, oz, t, distance;
 };
-LineOffset OffsetFromLine(const float* a, const float* p, const float* b) {
+[[gnu::always_inline]] inline LineOffset OffsetFromLine(const float* a, const float* p, const float* b) {
   const float cx = b[0] - a[0], cy = b[1] - a[1], cz = b[2] - a[2];
   const float chordSquared = cx * cx + cy * cy + cz * cz;
   if (chordSquared <= 1e-12f) return {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};

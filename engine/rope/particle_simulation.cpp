@@ -788,9 +788,12 @@ void ParticleSimulation::GatherContacts(float h) {
     const glm::vec3 pu = glm::max(from, to) + glm::vec3(r);
     const glm::vec3 travel = to - from;
     float travelLength = -1.0f;  // measured for the first collider in reach
-    const size_t first = static_cast<size_t>(
-        std::lower_bound(_candidateStarts.begin(), _candidateStarts.end(), pl[axis] - longest) -
-        _candidateStarts.begin());
+    size_t first = 0;  // a search costs more than it saves among one or two
+    if (candidateCount > 2) {
+      first = static_cast<size_t>(
+          std::lower_bound(_candidateStarts.begin(), _candidateStarts.end(), pl[axis] - longest) -
+          _candidateStarts.begin());
+    }
     for (size_t k = first; k < candidateCount && _candidateStarts[k] <= pu[axis]; ++k) {
       const int c = _candidates[k];
       const ParticleCollider& collider = _colliders[c];
