@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace airlift {
 
@@ -37,8 +38,17 @@ constexpr float kSlackFraction = 0.05f;
 constexpr float kStraightAllowance = 1e-4f;
 
 // A slack element stretched by more than this fraction after the solve is solved again,
-// up to this many times.
+// up to this many times, and so is any element stretched by more than kTautRecheck.
+// A 50 kg load swinging on 10 g particles leaves 0.2 to 0.5 % after one solve where its
+// rope bends fastest, and one substep later 1 %, then 5 %, then it comes apart; solved
+// again past 0.5 % it stays within that. Lower thresholds re-solve ropes lying on edges,
+// whose contacts leave a few tenths of a per cent, every substep.
 constexpr float kSlackRecheck = 1e-3f;
+constexpr float kTautRecheck = 5e-3f;
+// Moving no particle by more than this fraction of the shortest element, a solve leaves
+// at most 2 x 0.05^2 = 0.5 % (its error is of second order in the moves), and the
+// check is skipped.
+constexpr float kSmallMove = 0.05f;
 constexpr int kSnatchPasses = 4;
 
 // Re-solves with the elements that pushed left out; past them what still pushes is
@@ -130,6 +140,11 @@ struct Touch {
   }
 };
 
+// A touching particle's frame: its Touch, then what it adds to the diagonals before and
+// after it and the coupling through it (before the elements' active factors).
+constexpr size_t kTouchAlong = sizeof(Touch) / sizeof(float);
+static_assert(kTouchAlong + 3 == ChainSolver::kTouchFloats && std::is_trivially_copyable_v<Touch>);
+
 struct TouchArrays {
   const float *nx, *ny, *nz, *cx, *cy, *cz, *w, *side;
 };
@@ -169,6 +184,7 @@ void ChainSolver::Reserve(int elements) {
   _loose.assign(size, 1.0f);
   _looseSet = static_cast<int>(size);
   _touching.reserve(size);
+  _touchFrames.reserve(size * kTouchFloats);
   for (std::vector<Double2>* v : {&_pivot, &_eliminated, &_carried}) v->resize(size / 2 + 1);
 }
 
@@ -220,8 +236,13 @@ bool ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
   Update(chain, lambdas, false);
   // A slack element whose ends the solve carried apart beyond its length (a rope
   // snatched taut, or whipped) is solved again from where the particles now are, rather
-  // than left to jerk the next substep.
-  for (int pass = 0; pass < kSnatchPasses && SlackStretched(chain); ++pass) {
+  // than left to jerk the next substep; so is a taut run that one linearised solve left
+  // stretched (a heavy load swinging hard on light particles bends the rope faster than
+  // the linearisation follows, and each substep would overshoot further).
+  const bool rigid = compliance == 0.0f;
+  for (int pass = 0; pass < kSnatchPasses &&
+                     (SlackStretched(chain) || (rigid && MayHaveStretched() && Stretched(chain)));
+       ++pass) {
     _held.clear();
     Prepare(chain, 0);
     straight = LetEndsWin(chain) || straight;
@@ -254,12 +275,60 @@ bool ChainSolver::DropLifting(int m) {
       _loose[k] = 1.0f;
       _touching[i] = _touching.back();
       _touching.pop_back();
+      if (_touchFramesValid) {
+        std::memcpy(&_touchFrames[i * kTouchFloats], &_touchFrames[_touching.size() * kTouchFloats],
+                    kTouchFloats * sizeof(float));
+        _touchFrames.resize(_touching.size() * kTouchFloats);
+      }
       any = true;
       continue;
     }
     ++i;
   }
   return any;
+}
+
+bool ChainSolver::MayHaveStretched() const { return _largestMove > kSmallMove * _shortestRest; }
+
+// Whether an element is longer than kTautRecheck over its rest length: lanes of
+// particles j..j+3 against the block before, as in Prepare. Elements of runs held
+// straight are skipped (their length is the line's, on purpose).
+bool ChainSolver::Stretched(const View chain) const {
+  const int m = chain.elements;
+  const float limit = (1.0f + kTautRecheck) * (1.0f + kTautRecheck);
+  const Int4 lanes{0, 1, 2, 3};
+  Float4 px, py, pz, pw, x, y, z, w;
+  LoadBlock(chain, 0, px, py, pz, pw);
+  for (int j = 4; j <= m + 3; j += 4) {
+    LoadBlock(chain, j, x, y, z, w);
+    // Elements j-1..j+2 end in particles j..j+3; element j-1 starts in the block before.
+    const Float4 dx = x - Previous4(px, x), dy = y - Previous4(py, y), dz = z - Previous4(pz, z);
+    const Float4 rest = j + 2 < m ? Load4(chain.restLengths + j - 1) : EdgeRest(chain, j);
+    Mask4 over = dx * dx + dy * dy + dz * dz > rest * rest * Splat4(limit);
+    over &= (lanes + (j - 1)) < m;
+    px = x;
+    py = y;
+    pz = z;
+    if (!Any4(over)) continue;
+    for (int lane = 0; lane < 4; ++lane) {
+      if (!over[lane]) continue;
+      const int e = j - 1 + lane;
+      bool held = false;
+      for (const auto& run : _held) held = held || (run.first <= e && e < run.second);
+      if (!held) return true;
+    }
+  }
+  // Elements 0..2, within the first block.
+  LoadBlock(chain, 0, x, y, z, w);
+  for (int e = 0; e < 3 && e < m; ++e) {
+    const float dx = x[e + 1] - x[e], dy = y[e + 1] - y[e], dz = z[e + 1] - z[e];
+    const float rest = chain.restLengths[e];
+    if (dx * dx + dy * dy + dz * dz <= rest * rest * limit) continue;
+    bool held = false;
+    for (const auto& run : _held) held = held || (run.first <= e && e < run.second);
+    if (!held) return true;
+  }
+  return false;
 }
 
 bool ChainSolver::SlackStretched(const View chain) const {
@@ -292,6 +361,7 @@ bool ChainSolver::SlackStretched(const View chain) const {
 // Per lane block of particles j..j+3, the elements j-1..j+2 that end in them: unit
 // directions, lengths and residuals.
 void ChainSolver::Prepare(const View chain, int from) {
+  _touchFramesValid = false;
   const int m = chain.elements;
   float* w = _w.data();
   float* lengths = _length.data();
@@ -320,6 +390,7 @@ void ChainSolver::Prepare(const View chain, int from) {
   const Int4 lanes{0, 1, 2, 3};
   Mask4 slack{};
   Int4 fixed{};  // counts, a mask lane being -1
+  Float4 shortest = Splat4(std::numeric_limits<float>::infinity());
   int j = from;
   for (; j <= m; j += 4) {
     Float4 x, y, z, wj;
@@ -338,6 +409,7 @@ void ChainSolver::Prepare(const View chain, int from) {
     // A slack element, or one between two fixed particles, keeps a zero impulse: zero
     // residual and no coupling to its neighbours.
     const Float4 rest = j >= 1 && j + 2 < m ? Load4(chain.restLengths + j - 1) : EdgeRest(chain, j);
+    shortest = Select4(rest < shortest, rest, shortest);
     const Mask4 movable = (Previous4(pw, wj) + wj) > Float4{};
     const Mask4 taking = movable & (length >= rest * taut);
     // Elements j - 1 .. j + 2 that exist, and particles j .. j + 3.
@@ -374,7 +446,9 @@ void ChainSolver::Prepare(const View chain, int from) {
   if (from == 0) {
     _fixedParticles = 0;
     _anySlack = false;
+    _shortestRest = std::numeric_limits<float>::infinity();
   }
+  _shortestRest = std::min({_shortestRest, shortest[0], shortest[1], shortest[2], shortest[3]});
   _fixedParticles += fixed[0] + fixed[1] + fixed[2] + fixed[3];
   _anySlack = _anySlack || Any4(slack);
   nx[0] = ny[0] = nz[0] = lengths[0] = active[0] = 0.0f;
@@ -489,6 +563,8 @@ bool ChainSolver::DropPushing(int m) {
       _anySlack = true;
     }
   }
+  // The split of the inverse masses beside a dropped element changes (see Couple).
+  if (any) _touchFramesValid = false;
   return any;
 }
 
@@ -544,20 +620,55 @@ int ChainSolver::Couple(int m, float bendingLimit) {
   }
   upper[m] = 0.0f;
   alongRight[m] = 0.0f;
-  for (const int k : _touching) CoupleTouching(m, k);
+  if (!_touchFramesValid) {
+    // A touching particle's projection depends on the directions and the split of its
+    // inverse mass only, which stay until the next Prepare: worked out once, then read
+    // by every coupling, and by the update, of the solve.
+    const TouchArrays arrays{_nx.data(), _ny.data(), _nz.data(), _cx.data(), _cy.data(),
+                             _cz.data(), _w.data(), _side.data()};
+    _touchFrames.resize(_touching.size() * kTouchFloats);
+    for (size_t i = 0; i < _touching.size(); ++i) {
+      const Touch touch = Projected(arrays, m, _touching[i]);
+      float* f = &_touchFrames[i * kTouchFloats];
+      std::memcpy(f, &touch, sizeof touch);
+      const Vec wb = touch.Apply(touch.after);
+      f[kTouchAlong] = Dot(touch.before, touch.Apply(touch.before));
+      f[kTouchAlong + 1] = Dot(touch.after, wb);
+      f[kTouchAlong + 2] = -Dot(touch.before, wb);
+    }
+    _touchFramesValid = true;
+  }
+  for (size_t i = 0; i < _touching.size(); ++i) CoupleTouching(m, _touching[i], i);
   return -1;
 }
 
 
-void ChainSolver::CoupleTouching(int m, int k) {
-  const TouchArrays arrays{_nx.data(), _ny.data(), _nz.data(), _cx.data(), _cy.data(),
-                           _cz.data(), _w.data(), _side.data()};
-  const Touch touch = Projected(arrays, m, k);
-  const Vec wb = touch.Apply(touch.after);
-  _along[k] = Dot(touch.before, touch.Apply(touch.before));
-  _alongRight[k] = Dot(touch.after, wb);
-  if (k >= 1 && k < m) _upper[k] = -Dot(touch.before, wb) * (_active[k] * _active[k + 1]);
+void ChainSolver::CoupleTouching(int m, int k, size_t frame) {
+  const float* f = &_touchFrames[frame * kTouchFloats];
+  _along[k] = f[kTouchAlong];
+  _alongRight[k] = f[kTouchAlong + 1];
+  if (k >= 1 && k < m) _upper[k] = f[kTouchAlong + 2] * (_active[k] * _active[k + 1]);
 }
+
+namespace {
+
+// Distance of p from the segment a-b (the nearest point of the line, clamped to it), and
+// where on it the nearest point lies; distance 0 when a and b coincide.
+struct LineOffset {
+  float ox, oy, oz, t, distance;
+};
+[[gnu::always_inline]] inline LineOffset OffsetFromLine(const float* a, const float* p, const float* b) {
+  const float cx = b[0] - a[0], cy = b[1] - a[1], cz = b[2] - a[2];
+  const float chordSquared = cx * cx + cy * cy + cz * cz;
+  if (chordSquared <= 1e-12f) return {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  const float t = std::clamp(((p[0] - a[0]) * cx + (p[1] - a[1]) * cy + (p[2] - a[2]) * cz) /
+                                 chordSquared,
+                             0.0f, 1.0f);
+  const float ox = p[0] - a[0] - cx * t, oy = p[1] - a[1] - cy * t, oz = p[2] - a[2] - cz * t;
+  return {ox, oy, oz, t, std::sqrt(ox * ox + oy * oy + oz * oz)};
+}
+
+}  // namespace
 
 // Bending limit: each inner particle stays within `limit` of the line through its two
 // neighbours, C = |p - q| - limit <= 0 with q the nearest point of that line; the
@@ -566,6 +677,11 @@ void ChainSolver::CoupleTouching(int m, int k) {
 // centroid of the three, is zero on any straight run, whatever its element lengths (the
 // element at a winch is longer or shorter than the rest). A Gauss-Seidel pass, so it
 // runs one particle at a time, from the first one that Couple found beyond the limit.
+//
+// The limit takes back what the substep's motion bent beyond it, and closes a bend that
+// was already beyond it (a rope pushed together end on folds through a kink) by at
+// most _bendingStep per substep: corrected at once, such a kink throws its particles
+// at many times the speed of the ends.
 void ChainSolver::SolveBending(const View& chain, int first, float limit) {
   const int m = chain.elements;
   const float* w = _w.data();
@@ -573,22 +689,24 @@ void ChainSolver::SolveBending(const View& chain, int first, float limit) {
     float* a = chain.positions + 3 * chain.particles[v - 1];
     float* b = chain.positions + 3 * chain.particles[v + 1];
     float* p = chain.positions + 3 * chain.particles[v];
-    const float cx = b[0] - a[0], cy = b[1] - a[1], cz = b[2] - a[2];
-    const float chordSquared = cx * cx + cy * cy + cz * cz;
-    if (chordSquared <= 1e-12f) continue;
-    const float t = std::clamp(((p[0] - a[0]) * cx + (p[1] - a[1]) * cy + (p[2] - a[2]) * cz) /
-                                   chordSquared,
-                               0.0f, 1.0f);
-    const float ox = p[0] - a[0] - cx * t, oy = p[1] - a[1] - cy * t, oz = p[2] - a[2] - cz * t;
-    const float distance = std::sqrt(ox * ox + oy * oy + oz * oz);
-    if (distance <= limit) continue;
+    const LineOffset now = OffsetFromLine(a, p, b);
+    if (now.distance <= limit) continue;
+    float target = limit;
+    if (chain.previous != nullptr) {
+      const float* pa = chain.previous + 3 * chain.particles[v - 1];
+      const float* pb = chain.previous + 3 * chain.particles[v + 1];
+      const float* pp = chain.previous + 3 * chain.particles[v];
+      const float before = OffsetFromLine(pa, pp, pb).distance;
+      if (before > limit) target = std::max(limit, std::min(now.distance, before) - _bendingStep);
+    }
+    if (now.distance <= target) continue;
+    const float t = now.t, ta = 1.0f - t;
     const float wa = w[v - 1], wb = w[v + 1], wv = w[v];
-    const float ta = 1.0f - t;
     const float total = wv + wa * ta * ta + wb * t * t;
     if (total <= 0.0f) continue;
-    const float lambda = (distance - limit) / (total * distance);  // per unit of offset
+    const float lambda = (now.distance - target) / (total * now.distance);  // per unit of offset
     for (int c = 0; c < 3; ++c) {
-      const float o = c == 0 ? ox : (c == 1 ? oy : oz);
+      const float o = c == 0 ? now.ox : (c == 1 ? now.oy : now.oz);
       p[c] -= o * lambda * wv;
       a[c] += o * lambda * wa * ta;
       b[c] += o * lambda * wb * t;
@@ -735,6 +853,7 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
   const float* nx = _nx.data();
   const float* ny = _ny.data();
   const float* nz = _nz.data();
+  Float4 largest{};
   for (int j = 0; j <= m; j += 4) {
     // Impulses that would still push after the active-set rounds are cut to zero.
     const Double2 zero{0.0, 0.0};
@@ -767,6 +886,7 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
     const Float4 dx = wj * (soft * vx + toward * ux) * free;
     const Float4 dy = wj * (soft * vy + toward * uy) * free;
     const Float4 dz = wj * (soft * vz + toward * uz) * free;
+    largest = Max4(largest, dx * dx + dy * dy + dz * dz);
     if (j + 3 <= m && (chain.consecutive || Consecutive(chain.particles, j))) {
       AddTriples4(chain.positions + 3 * chain.particles[j], dx, dy, dz);
       continue;
@@ -778,6 +898,7 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
       p[2] += dz[lane];
     }
   }
+  _largestMove = std::sqrt(std::max({largest[0], largest[1], largest[2], largest[3]}));
   MoveTouching(chain);
 }
 
@@ -785,12 +906,20 @@ void ChainSolver::MoveTouching(const View chain) {
   const int m = chain.elements;
   const TouchArrays arrays{_nx.data(), _ny.data(), _nz.data(), _cx.data(), _cy.data(),
                            _cz.data(), _w.data(), _side.data()};
-  for (const int k : _touching) {
-    const Vec d = Projected(arrays, m, k).Apply(PulledBy(arrays, m, k, _lambda.data()));
+  for (size_t i = 0; i < _touching.size(); ++i) {
+    const int k = _touching[i];
+    Touch touch;
+    if (_touchFramesValid) {
+      std::memcpy(&touch, &_touchFrames[i * kTouchFloats], sizeof touch);
+    } else {
+      touch = Projected(arrays, m, k);
+    }
+    const Vec d = touch.Apply(PulledBy(arrays, m, k, _lambda.data()));
     float* p = chain.positions + 3 * chain.particles[k];
     p[0] += d.x;
     p[1] += d.y;
     p[2] += d.z;
+    _largestMove = std::max(_largestMove, std::sqrt(Dot(d, d)));
   }
 }
 

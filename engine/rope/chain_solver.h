@@ -63,6 +63,11 @@ class ChainSolver {
   // whole lanes. A caller that keeps its chains can work it out once per change.
   static bool IsConsecutive(std::span<const int> particles);
 
+  static constexpr size_t kTouchFloats = 17;  // floats of one touching particle's projection
+
+  // The largest move the bending limit makes a particle per solve, m (see SolveBending).
+  void SetBendingStep(float metres) { _bendingStep = metres; }
+
  private:
   // The chain being solved.
   struct View {
@@ -87,10 +92,12 @@ class ChainSolver {
   int Couple(int m, float bendingLimit);
   void Sweep(int m, float compliance);
   void SolveActive(int m, float compliance);
-  void CoupleTouching(int m, int k);
+  void CoupleTouching(int m, int k, size_t frame);
   bool DropLifting(int m);
   void MoveTouching(View chain);
   bool SlackStretched(View chain) const;
+  bool MayHaveStretched() const;
+  bool Stretched(View chain) const;
   void Update(View chain, std::span<float> lambdas, bool accumulate);
 
   // Per particle, padded to whole lanes: inverse masses, the inverse mass each element
@@ -110,8 +117,15 @@ class ChainSolver {
   // Particles resting on a surface (chain positions), their normals, and 1 for the
   // others (0 for them) so that the lane update leaves them to the touching pass.
   std::vector<int> _touching;
+  // Per touching particle, its projection (a Touch in chain_solver.cpp) for the solve
+  // since the last Prepare.
+  std::vector<float> _touchFrames;
+  bool _touchFramesValid = false;
   std::vector<float> _cx, _cy, _cz, _loose, _alongRight;
   int _looseSet = 0;  // _loose is all ones up to here
+  float _bendingStep = std::numeric_limits<float>::infinity();
+  // The shortest rest length (Prepare) and the largest move of a particle (Update), m.
+  float _shortestRest = 0.0f, _largestMove = 0.0f;
   // From Prepare: particles with no mobility (at least; LetEndsWin needs two), and
   // whether any movable element was left out (SlackStretched has work only then).
   int _fixedParticles = 0;

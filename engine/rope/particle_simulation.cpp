@@ -20,6 +20,19 @@ namespace {
 constexpr float kSweepFraction = 0.5f;
 constexpr int kSweepIterations = 16;
 
+// A kink beyond the bending limit at the start of a substep straightens at up to this
+// speed, m/s (see ChainSolver::SolveBending). Closing its kinks at once, a 10 m rope
+// pushed together end on at 5 m/s a side throws particles at 35 m/s; at this speed none
+// outruns the ends' closing speed plus free fall. Lower lets a rope folded by a fast
+// move stay kinked visibly longer.
+constexpr float kBendingSpeed = 0.5f;
+
+// A particle within this distance of a static surface rests on it in the chain solve,
+// touching or not: one that the last contact pass left exactly on the surface would
+// otherwise be pulled into it by the solve and pushed out by the next contact pass,
+// substep after substep, and a 50 kg load over an edge bobs on that at a few cm/s.
+constexpr float kRestingGap = 1e-3f;  // m
+
 }  // namespace
 
 ParticleSimulation::ParticleSimulation(const ParticleSimulationSettings& settings)
@@ -54,6 +67,7 @@ void ParticleSimulation::Reserve(int particles, int bodies, int colliders) {
   _colliderLower.reserve(static_cast<size_t>(colliders));
   _colliderUpper.reserve(static_cast<size_t>(colliders));
   _candidates.reserve(static_cast<size_t>(colliders));
+  _candidateStarts.reserve(static_cast<size_t>(colliders));
 }
 
 // ---------------------------------------------------------------- particles
@@ -548,16 +562,19 @@ void ParticleSimulation::RestoreStart() {
     _impulses[b].angular -= given.angular;
   }
   _start.before.assign(_impulses.begin(), _impulses.end());
+  _start.earlier.assign(_start.given.begin(), _start.given.end());
 }
 
 void ParticleSimulation::Substep(float h) {
   assert(h > 0.0f);
+  const bool repeating = _repeat;
   if (_repeat) {
     _repeat = false;
     RestoreStart();
   } else if (_repeatable) {
     SaveStart();
   }
+  _repeatChange = 0.0f;
   _lastH = h;
   for (size_t b = 0; b < _bodies.size(); ++b) {
     _bodyShift[b] = glm::vec3(0.0f);
@@ -583,6 +600,10 @@ void ParticleSimulation::Substep(float h) {
     for (size_t b = 0; b < _impulses.size() && b < _start.before.size(); ++b) {
       _start.given[b].linear = _impulses[b].linear - _start.before[b].linear;
       _start.given[b].angular = _impulses[b].angular - _start.before[b].angular;
+      if (repeating && b < _start.earlier.size() && _bodyActive[b]) {
+        const glm::vec3 change = _start.given[b].linear - _start.earlier[b].linear;
+        _repeatChange = std::max(_repeatChange, glm::length(change) * _bodies[b].inverseMass);
+      }
     }
   }
 
@@ -741,6 +762,22 @@ void ParticleSimulation::GatherContacts(float h) {
     }
   }
   if (_candidates.empty()) return;
+  // Then along the rope's longest axis: the candidates sorted by where they start on it,
+  // so that each particle looks only at those that start within its reach. A rope draped
+  // over a row of boxes overlaps all of them, but each particle only one or two.
+  const glm::vec3 extent = upper - lower;
+  const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : (extent.y >= extent.z ? 1 : 2);
+  std::sort(_candidates.begin(), _candidates.end(), [&](int a, int b) {
+    const float la = _colliderLower[a][axis], lb = _colliderLower[b][axis];
+    return la < lb || (la == lb && a < b);
+  });
+  _candidateStarts.clear();
+  float longest = 0.0f;
+  for (const int c : _candidates) {
+    _candidateStarts.push_back(_colliderLower[c][axis]);
+    longest = std::max(longest, _colliderUpper[c][axis] - _colliderLower[c][axis]);
+  }
+  const size_t candidateCount = _candidates.size();
 
   for (int i = 0; i < n; ++i) {
     if (!_active[i]) continue;
@@ -750,14 +787,22 @@ void ParticleSimulation::GatherContacts(float h) {
     const glm::vec3 pl = glm::min(from, to) - glm::vec3(r);
     const glm::vec3 pu = glm::max(from, to) + glm::vec3(r);
     const glm::vec3 travel = to - from;
-    const float travelLength = glm::length(travel);
-    for (int c : _candidates) {
+    float travelLength = -1.0f;  // measured for the first collider in reach
+    size_t first = 0;  // a search costs more than it saves among one or two
+    if (candidateCount > 2) {
+      first = static_cast<size_t>(
+          std::lower_bound(_candidateStarts.begin(), _candidateStarts.end(), pl[axis] - longest) -
+          _candidateStarts.begin());
+    }
+    for (size_t k = first; k < candidateCount && _candidateStarts[k] <= pu[axis]; ++k) {
+      const int c = _candidates[k];
       const ParticleCollider& collider = _colliders[c];
       if (collider.phase == _phases[i]) continue;
       if (!glm::all(glm::lessThanEqual(_colliderLower[c], pu)) ||
           !glm::all(glm::lessThanEqual(pl, _colliderUpper[c]))) {
         continue;
       }
+      if (travelLength < 0.0f) travelLength = glm::length(travel);
       bool found = false;
       glm::vec3 normal(0.0f), point(0.0f);
       if (travelLength > kSweepFraction * r) {
@@ -840,13 +885,18 @@ void ParticleSimulation::SolveContacts(float h, bool friction) {
   }
 }
 
-// Particles that a static surface holds after the contact pass slide on it in the chain
-// solve (see ChainSolver::Solve): the surface and the rope's lengths are met together.
+// Particles that a static surface holds after the contact pass, or that lie within
+// kRestingGap of it, slide on it in the chain solve (see ChainSolver::Solve): the
+// surface and the rope's lengths are met together.
 // Moving bodies keep to the contact passes, which share the correction with them.
 void ParticleSimulation::MarkResting() {
   _resting.clear();
   for (const SolverContact& c : _solverContacts) {
-    if (c.body >= 0 || c.normalLambda <= 0.0f) continue;
+    if (c.body >= 0) continue;
+    if (c.normalLambda <= 0.0f &&
+        glm::dot(_positions[c.particle] - c.point, c.normal) - _radii[c.particle] > kRestingGap) {
+      continue;
+    }
     glm::vec3& normal = _contactNormals[c.particle];
     if (normal != glm::vec3(0.0f)) continue;
     normal = c.normal;
@@ -861,6 +911,7 @@ void ParticleSimulation::ClearResting() {
 void ParticleSimulation::SolveChains() {
   const float h = _lastH;
   const float compliance = _settings.stretchCompliance / (h * h);
+  _chainSolver.SetBendingStep(kBendingSpeed * h);
   for (Chain& chain : _chains) {
     chain.heldStraight =
         _chainSolver.Solve(_positions.data(), _solveInverseMasses.data(), chain.particles,

@@ -179,6 +179,9 @@ class ParticleSimulation {
   bool RepeatPending() const { return _repeat; }
   void RepeatSubstep();
   bool HasAttachments() const { return !_attachments.empty(); }
+  // After a repeated substep: how much it changed the velocity of the body it changed
+  // most, against the run before, m/s; 0 after a first run.
+  float RepeatChange() const { return _repeatChange; }
 
   // Contacts of the last step: one entry per touching particle and collider, with the
   // values of the last substep in which they touched. Valid until the next BeginStep.
@@ -276,7 +279,8 @@ class ParticleSimulation {
   std::vector<ParticleCollider> _colliders;
   std::vector<glm::vec3> _colliderLower;
   std::vector<glm::vec3> _colliderUpper;
-  std::vector<int> _candidates;
+  std::vector<int> _candidates;          // colliders near the rope, sorted along its longest axis
+  std::vector<float> _candidateStarts;   // where each starts on that axis
   std::vector<SolverContact> _solverContacts;
   std::vector<ParticleContact> _contacts;
   std::vector<int> _contactNext;
@@ -292,6 +296,7 @@ class ParticleSimulation {
     std::vector<glm::vec3> positions, previous, velocities;
     std::vector<float> rampRests;
     std::vector<ParticleBodyImpulse> before, given;  // owed at the start; given by the run
+    std::vector<ParticleBodyImpulse> earlier;        // given by the run before a repeat
     bool velocitiesPending = false;
     float pendingH = 0.0f;
   };
@@ -300,6 +305,7 @@ class ParticleSimulation {
   Start _start;
   bool _repeatable = false;
   bool _repeat = false;
+  float _repeatChange = 0.0f;
 };
 
 }  // namespace airlift

@@ -14,6 +14,12 @@ namespace {
 // with four and holds within 0.05 % with six.
 constexpr int kCouplingPasses = 6;
 
+// The passes stop early once a repeat changes no body's velocity by this much, m/s,
+// against the pass before: the chain above then stretches no more than with all six
+// (0.04 % either way), while a chain hanging nearly still is mostly done after one
+// repeat.
+constexpr float kCouplingTolerance = 0.01f;
+
 }  // namespace
 
 void StepCoupled(std::span<ParticleSolver* const> solvers, Physics& physics, float dt,
@@ -43,6 +49,7 @@ void StepCoupled(std::span<ParticleSolver* const> solvers, Physics& physics, flo
   }
   for (int i = 0; i < n; ++i) {
     for (int pass = 0; pass < passes; ++pass) {
+      float change = 0.0f;
       for (int k = 0; k < count; ++k) {
         ParticleSolver* solver = solvers[static_cast<size_t>(pass % 2 == 0 ? k : count - 1 - k)];
         ParticleSimulation& sim = solver->Simulation();
@@ -51,7 +58,9 @@ void StepCoupled(std::span<ParticleSolver* const> solvers, Physics& physics, flo
           sim.RepeatSubstep();
         }
         solver->Substep(h);
+        change = std::max(change, sim.RepeatChange());
       }
+      if (pass > 0 && change < kCouplingTolerance) break;
     }
     physics.Simulate(h);
   }

@@ -62,14 +62,14 @@ float DeepestInto(const ParticleSimulation& sim, const ParticleCollider& collide
 struct EdgeCase {
   const char* name;
   float load;  // kg, on the rope's end
-  bool settles;  // under 1 cm/s within 3 s
 };
 
 class EdgeTest : public ::testing::TestWithParam<EdgeCase> {};
 
 // A rope pinned on top of a 0.5 m box runs over its edge and down its side, a load on
 // its end: the contacts and the chain solve must agree, or the elements at the edge
-// stretch and the rope never comes to rest.
+// stretch and the rope never comes to rest. Settled under 1 cm/s within 3 s, it must
+// stay so for the rest of 10 s (a load that bobs gains a little every cycle).
 TEST_P(EdgeTest, LoadedRopeOverABoxEdgeHoldsItsLengthAndSettles) {
   ParticleSimulation sim;
   sim.Settings().damping = 0.5f;
@@ -85,7 +85,7 @@ TEST_P(EdgeTest, LoadedRopeOverABoxEdgeHoldsItsLengthAndSettles) {
 
   float stretch = 0.0f, deepest = 0.0f;
   int settledAt = -1;
-  for (int step = 0; step < 240; ++step) {
+  for (int step = 0; step < 600; ++step) {
     sim.SetColliders(std::vector<ParticleCollider>{box});
     sim.Step(kDt, kSubsteps);
     stretch = std::max(stretch, sim.LargestStretch());
@@ -96,17 +96,13 @@ TEST_P(EdgeTest, LoadedRopeOverABoxEdgeHoldsItsLengthAndSettles) {
   }
   EXPECT_LE(stretch, 0.01f);
   EXPECT_LE(deepest, 0.005f);
-  if (!GetParam().settles) return;
   ASSERT_GE(settledAt, 0) << "still moving at " << FastestParticle(sim) << " m/s";
   EXPECT_LE(settledAt, 180);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loads, EdgeTest,
-                         // 50 kg on 10 g particles still breathes along the rope at a few
-                         // cm/s, without stretching or sinking in.
-                         ::testing::Values(EdgeCase{"Light", 0.1f, true},
-                                           EdgeCase{"TenKilograms", 10.0f, true},
-                                           EdgeCase{"FiftyKilograms", 50.0f, false}),
+                         ::testing::Values(EdgeCase{"Light", 0.1f}, EdgeCase{"TenKilograms", 10.0f},
+                                           EdgeCase{"FiftyKilograms", 50.0f}),
                          [](const auto& info) { return info.param.name; });
 
 
