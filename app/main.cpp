@@ -118,8 +118,8 @@ int Run(const airlift::AppOptions& options) {
 
 #ifdef __EMSCRIPTEN__
   // The browser paces the frames and owns the loop; this function never returns, so its
-  // locals stay alive for the frames to come.
-  // The page hears of the first drawn frame and of the end of a run, for its tests.
+  // locals stay alive for the frames to come. The page hears of the first drawn frame and of
+  // the end of a run, which its tests wait for.
   std::function<void()> frameOfBrowser = [&] {
     if (running()) {
       step();
