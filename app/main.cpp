@@ -124,14 +124,18 @@ int Run(const airlift::AppOptions& options) {
 
 #ifdef __EMSCRIPTEN__
   // The browser paces the frames and owns the loop; this function never returns, so its
-  // locals stay alive for the frames to come.
+  // locals stay alive for the frames to come. The page hears of the first drawn frame and of
+  // the end of a run, which its tests wait for.
   std::function<void()> frameOfBrowser = [&] {
     if (running()) {
       step();
+      if (frame == 1) emscripten_run_script("if (Module.onFirstFrame) Module.onFirstFrame()");
       return;
     }
     emscripten_cancel_main_loop();
-    std::exit(finish());
+    const int status = finish();
+    emscripten_run_script(("if (Module.onFinished) Module.onFinished(" + std::to_string(status) + ")").c_str());
+    std::exit(status);
   };
   emscripten_set_main_loop_arg([](void* f) { (*static_cast<std::function<void()>*>(f))(); }, &frameOfBrowser, 0, 1);
 #endif

@@ -2,6 +2,9 @@
 
 #include "engine/platform/portable.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,6 +118,11 @@ FileResult WriteFileAtomically(const std::filesystem::path& path, std::span<cons
     return Failure(FileError::Rename, "cannot replace", path, err);
   }
 
+#ifdef __EMSCRIPTEN__
+  // The page's files live in memory until it copies them to the browser's storage, which it
+  // does whole (see app/web/shell.html): tell it there is something new to copy.
+  emscripten_run_script("if (Module.onFileWritten) Module.onFileWritten()");
+#endif
   FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folderFd.Get() < 0) return Failure(FileError::SyncFolder, "cannot open folder", folder, errno);
   if (!SyncDescriptor(folderFd.Get())) {
