@@ -27,6 +27,7 @@ const char* const kUsage =
     "  --samples N        random drags from each level's start (default 200, at least 1)\n"
     "  --playthroughs N   of those, played on to the end (default 20)\n"
     "  --cap N            throws the search may try per level (default 3000)\n"
+    "  --no-sampling      only search for a win: no random drags or random play (faster)\n"
     "  --help             show this text\n"
     "  Exits 1 when a level fails to load or no win was found, 2 on a bad command line.\n";
 
@@ -58,6 +59,9 @@ std::string Parse(const std::vector<std::string>& args, CheckCommand& command, b
       help = true;
     } else if (a == "--json") {
       command.json = true;
+    } else if (a == "--no-sampling") {
+      command.options.samples = 0;
+      command.options.playthroughs = 0;
     } else if (a == "--out") {
       if (!value(v)) return "--out needs a folder";
       command.out = v;

@@ -20,20 +20,23 @@ struct Found {
   int throws = 0;
   long tried = 0;
   bool capped = false;
+  bool sawHook = false;  // some throw caught a hook
   std::string replay;
 
   std::string Encode() const {
     return std::to_string(win) + " " + std::to_string(throws) + " " + std::to_string(tried) + " " +
-           std::to_string(capped) + "\n" + replay;
+           std::to_string(capped) + " " + std::to_string(sawHook) + "\n" + replay;
   }
   static Found Decode(const std::string& text) {
     Found found;
     std::istringstream in(text);
     int win = 0;
     int capped = 0;
-    in >> win >> found.throws >> found.tried >> capped;
+    int sawHook = 0;
+    in >> win >> found.throws >> found.tried >> capped >> sawHook;
     found.win = win != 0;
     found.capped = capped != 0;
+    found.sawHook = sawHook != 0;
     const size_t newline = text.find('\n');
     if (newline != std::string::npos) found.replay = text.substr(newline + 1);
     return found;
@@ -76,8 +79,9 @@ Found Search(LevelSession& session, int throwsMade, int hooks, long tried, const
     // The copy answers with the outcome it reached (empty when the throw made no progress)
     // on the first line, then what it found below it.
     const std::optional<std::string> answer = RunForked([&] {
-      const ThrowOutcome outcome = session.Throw(drag);
+      const ThrowOutcome outcome = session.Throw(drag, /*stopOnMiss=*/true);
       Found below;
+      below.sawHook = outcome.hooked;
       if (outcome.won) {
         below.win = true;
         below.throws = throwsMade + 1;
@@ -104,10 +108,12 @@ Found Search(LevelSession& session, int throwsMade, int hooks, long tried, const
     const Found below = Found::Decode(answer->substr(newline + 1));
     result.tried += below.tried;
     result.capped = result.capped || below.capped;
+    result.sawHook = result.sawHook || below.sawHook;
     if (below.win) {
       Found win = below;
       win.tried = result.tried;
       win.capped = result.capped;
+      win.sawHook = result.sawHook;
       return win;
     }
   }
@@ -136,6 +142,27 @@ class DragDice {
  private:
   uint64_t _state;
 };
+
+// Random play from the moment `session` stands at, up to `throws` throws; true when it wins.
+// A throw that misses (nothing fastened when the game reels it back) is taken back: the next
+// drag is made from the moment before it, which is where the reel-in returns the handle, and
+// the frames of the reel-in are saved. Each throw is made in a forked copy; one that made
+// progress plays on from there itself.
+bool RandomPlay(LevelSession& session, DragDice& dice, float maxDrag, int throws) {
+  while (throws-- > 0) {
+    const Drag drag = dice.Roll(maxDrag);
+    const std::optional<std::string> answer = RunForked([&] {
+      const ThrowOutcome outcome = session.Throw(drag, /*stopOnMiss=*/true);
+      if (outcome.missed) return std::string("miss");
+      if (outcome.won) return std::string("won");
+      if (outcome.decided || outcome.stuck) return std::string("lost");
+      return std::string(RandomPlay(session, dice, maxDrag, throws) ? "won" : "lost");
+    });
+    if (!answer) return false;
+    if (*answer != "miss") return *answer == "won";
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -200,11 +227,14 @@ LevelReport CheckLevel(const LevelRef& level, const CheckOptions& options) {
   limits.level = level.path;
   limits.cap = options.searchCap;
   limits.progress = &options.progress;
-  for (int hooks = 0; hooks <= options.extraHooks && !report.won && !report.capped; ++hooks) {
+  // A level where no throw ever caught a hook has nothing more to find with hooks allowed.
+  bool sawHook = true;
+  for (int hooks = 0; hooks <= options.extraHooks && sawHook && !report.won && !report.capped; ++hooks) {
     limits.maxThrows = report.throwsNeeded + hooks;
     const Found found = Search(session, 0, hooks, report.throwsTried, limits);
     report.throwsTried += found.tried;
     report.capped = found.capped;
+    sawHook = found.sawHook;
     if (found.win) {
       report.won = true;
       report.throws = found.throws;
@@ -226,11 +256,17 @@ LevelReport CheckLevel(const LevelRef& level, const CheckOptions& options) {
     const uint64_t sampleSeed = static_cast<uint64_t>(dice.Next() * 9007199254740992.0);
     const std::optional<std::string> answer = RunForked([&] {
       if (!playOn) return std::string(session.ThrowFastens(first) ? "1 0" : "0 0");
-      ThrowOutcome outcome = session.Throw(first);
-      const bool fastened = outcome.fastened > 0;
       DragDice later(sampleSeed);
-      for (int t = 1; t < throwLimit && !outcome.decided && !outcome.stuck; ++t) outcome = session.Throw(later.Roll(maxDrag));
-      return std::string(fastened ? "1 " : "0 ") + (outcome.won ? "1" : "0");
+      const std::optional<std::string> thrown = RunForked([&] {
+        const ThrowOutcome outcome = session.Throw(first, /*stopOnMiss=*/true);
+        if (outcome.missed) return std::string("miss");
+        const bool won = outcome.won || (!outcome.decided && !outcome.stuck &&
+                                         RandomPlay(session, later, maxDrag, throwLimit - 1));
+        return std::string(outcome.fastened > 0 ? "1 " : "0 ") + (won ? "1" : "0");
+      });
+      if (!thrown) return std::string("0 0");
+      if (*thrown != "miss") return *thrown;
+      return std::string("0 ") + (RandomPlay(session, later, maxDrag, throwLimit - 1) ? "1" : "0");
     });
     if (!answer) continue;
     ++report.samples;

@@ -54,6 +54,7 @@ bool LevelSession::Load(const LevelRef& level) {
   _controller = scene->FindObjectOfType<GameController>();
   _handler = scene->FindObjectOfType<RopeHandler>();
   _input = scene->FindObjectOfType<InputSystem>();
+  for (Bot* bot : scene->FindObjectsOfType<Bot>()) _bots.emplace_back(bot);
   return true;
 }
 
@@ -149,13 +150,19 @@ void LevelSession::MakeDrag(const Drag& drag) {
   for (long i = 0; i < kSettleFrames && ReadyToThrow(); ++i) Step();
 }
 
-ThrowOutcome LevelSession::Throw(const Drag& drag) {
+ThrowOutcome LevelSession::Throw(const Drag& drag, bool stopOnMiss) {
   ThrowOutcome outcome;
   const int before = FastenedBots();
   MakeDrag(drag);
+  // The game reels a throw back this many frames after its release unless it fastened a bot.
+  const long reel = _frame + ReelFrames();
   for (long i = 0; i < kThrowFrameLimit; ++i) {
     if (_handler && _handler->ReturnIfAttachedHook()) outcome.hooked = true;
     if (Decided() || ReadyToThrow()) break;
+    if (stopOnMiss && _frame >= reel && FastenedBots() == before && !outcome.hooked) {
+      outcome.missed = true;
+      return outcome;
+    }
     Step();
   }
   outcome.stuck = !WaitUntilReady(kThrowFrameLimit);
@@ -168,34 +175,33 @@ ThrowOutcome LevelSession::Throw(const Drag& drag) {
 bool LevelSession::ThrowFastens(const Drag& drag) {
   const int before = FastenedBots();
   MakeDrag(drag);
+  const long reel = _frame + ReelFrames();
   for (long i = 0; i < kThrowFrameLimit; ++i) {
     if (FastenedBots() > before) return true;
-    if (Decided() || ReadyToThrow()) return false;
+    if (Decided() || ReadyToThrow() || _frame >= reel) return false;
     Step();
   }
   return false;
 }
 
-bool LevelSession::Helicopter() const { return _controller && _controller->CreateRopeFromHeli(); }
-
-int LevelSession::Bots() const {
-  const Scene* scene = _runtime->GetEngine().ActiveScene();
-  return scene ? static_cast<int>(scene->FindObjectsOfType<Bot>().size()) : 0;
+long LevelSession::ReelFrames() const {
+  const float seconds = _controller ? _controller->ReturnConfig().TimeToWaitBeforeRevertHandle : 1.0f;
+  return static_cast<long>(std::ceil(std::max(0.0f, seconds) * 60.0f)) + 2;
 }
 
+bool LevelSession::Helicopter() const { return _controller && _controller->CreateRopeFromHeli(); }
+
+int LevelSession::Bots() const { return static_cast<int>(_bots.size()); }
+
 int LevelSession::FastenedBots() const {
-  const Scene* scene = _runtime->GetEngine().ActiveScene();
-  if (!scene) return 0;
   int count = 0;
-  for (const Bot* bot : scene->FindObjectsOfType<Bot>()) count += bot->IsAttached() ? 1 : 0;
+  for (const Ref<Bot>& bot : _bots) count += bot && bot->IsAttached() ? 1 : 0;
   return count;
 }
 
 std::string LevelSession::FastenedSignature() const {
   std::string signature;
-  if (const Scene* scene = _runtime->GetEngine().ActiveScene()) {
-    for (const Bot* bot : scene->FindObjectsOfType<Bot>()) signature += bot->IsAttached() ? '1' : '0';
-  }
+  for (const Ref<Bot>& bot : _bots) signature += bot && bot->IsAttached() ? '1' : '0';
   return signature;
 }
 
@@ -224,8 +230,8 @@ std::vector<glm::vec2> LevelSession::TargetsOnScreen() const {
   const Scene* scene = _runtime->GetEngine().ActiveScene();
   const Camera* camera = scene ? Camera::Main(*scene) : nullptr;
   if (!camera) return targets;
-  for (const Bot* bot : scene->FindObjectsOfType<Bot>()) {
-    if (!bot->IsAttached()) targets.emplace_back(camera->WorldToScreenPoint(bot->GetTransform().Position()));
+  for (const Ref<Bot>& bot : _bots) {
+    if (bot && !bot->IsAttached()) targets.emplace_back(camera->WorldToScreenPoint(bot->GetTransform().Position()));
   }
   if (targets.empty() && !Helicopter() && _controller) {
     if (const ::Helicopter* heli = _controller->ReturnHeli()) {

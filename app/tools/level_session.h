@@ -13,6 +13,7 @@
 #include "engine/input/input_replay.h"
 #include "engine/runtime/runtime.h"
 
+class Bot;
 class GameController;
 class InputSystem;
 class RopeHandler;
@@ -40,6 +41,7 @@ struct ThrowOutcome {
   bool decided = false;
   bool won = false;
   bool stuck = false;    // neither decided nor ready again within the frame limit
+  bool missed = false;   // nothing happened before the handle was reeled back (see Throw)
 };
 
 // A level scene played headless the way `airlift --scene N --replay FILE` plays it: the same
@@ -73,9 +75,13 @@ class LevelSession {
   // Steps until the game allows a throw for kSettleFrames frames, or the level is decided;
   // false when neither happened within `limit` frames.
   bool WaitUntilReady(long limit);
-  // Makes a drag at the next frame and steps until its outcome is known.
-  ThrowOutcome Throw(const Drag& drag);
-  // Throws and stops as soon as a bot is fastened (the rest of the throw is not played).
+  // Makes a drag at the next frame and steps until the game allows the next throw or the level
+  // is decided. With `stopOnMiss`, a throw that has fastened no bot, caught no hook and decided
+  // nothing by the time the game starts reeling the handle back ends there, `missed`: what
+  // the reel-in drags across is not counted, and two thirds of a missed throw's frames are
+  // saved.
+  ThrowOutcome Throw(const Drag& drag, bool stopOnMiss = false);
+  // Throws and stops as soon as a bot is fastened, or when the throw has missed as above.
   bool ThrowFastens(const Drag& drag);
 
   bool Helicopter() const;
@@ -103,6 +109,8 @@ class LevelSession {
   void Step();
   bool ReadyToThrow() const;
   glm::vec2 PressPoint(glm::vec2 drag) const;
+  // Frames from a throw's release to the game reeling it back.
+  long ReelFrames() const;
   // Records the drag from the next frame on and steps through it to its release.
   void MakeDrag(const Drag& drag);
 
@@ -112,6 +120,7 @@ class LevelSession {
   std::vector<std::string> _errors;
   long _frame = 0;
   bool _won = false;
+  std::vector<Ref<Bot>> _bots;
   Ref<GameController> _controller;
   Ref<RopeHandler> _handler;
   Ref<InputSystem> _input;
