@@ -81,7 +81,7 @@ void LevelSession::Step() {
 
 bool LevelSession::Start(std::string& why) {
   if (std::string missing = MissingParts(); !missing.empty()) {
-    why = "the level has no " + missing;
+    why = "the level is missing " + missing;
     return false;
   }
   while (_frame < kPlayFrame - 1) Step();
