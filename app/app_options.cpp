@@ -39,6 +39,7 @@ std::string AppUsage() {
          "  --data-dir DIR     where preferences and events are kept\n"
          "  --replay FILE      play the input written in FILE (JSON lines: {\"frame\": 10, \"press\": [x, y]}, ...)\n"
          "  --gles             ask for an OpenGL ES 3.0 context\n"
+         "  --watch            reload the scene when its file, a template it uses or its config changes\n"
          "  --seed N           seed the random generator with N, so that a run repeats (default: the clock)\n"
          "  --edit SCENE       run editor actions on a scene file and show what they change\n"
          "  --call OBJECT_PATH:Component.Method\n"
@@ -73,6 +74,8 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
       o.headless = true;
     } else if (a == "--gles") {
       o.gles = true;
+    } else if (a == "--watch") {
+      o.watch = true;
     } else if (a == "--scene") {
       if (!value(v)) return parsed;
       long index = 0;
@@ -133,7 +136,8 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
     const std::pair<bool, const char*> playing[] = {{o.sceneIndex || o.scenePath, "--scene"},
                                                     {o.frames.has_value(), "--frames"},
                                                     {o.screenshot.has_value(), "--screenshot"},
-                                                    {o.replay.has_value(), "--replay"}};
+                                                    {o.replay.has_value(), "--replay"},
+                                                    {o.watch, "--watch"}};
     for (const auto& [given, name] : playing) {
       if (given) {
         parsed.error = std::string("--edit cannot be combined with ") + name;

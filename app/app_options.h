@@ -26,6 +26,7 @@ struct AppOptions {
   std::optional<std::string> dataDir;
   std::optional<std::string> replay;
   bool gles = false;
+  bool watch = false;  // --watch: reload the scene when its files change
   std::optional<uint64_t> seed;  // --seed N: the engine's random generator (see GameSeed)
   bool help = false;
   std::optional<std::string> editScene;  // --edit SCENE: run editor actions instead of the game

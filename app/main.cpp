@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -19,11 +20,14 @@
 #include "engine/input/input_replay.h"
 #include "engine/render/render_system.h"
 #include "engine/runtime/runtime.h"
+#include "engine/runtime/scene_watch.h"
 
 namespace {
 
 // Runs without --frames stop after a minute of game time when nobody can close a window.
 constexpr long kUnattendedFrames = 3600;
+// --watch looks at the scene's files this often (frames): a quarter of a second at 60 fps.
+constexpr long kWatchInterval = 15;
 
 int Run(const airlift::AppOptions& options) {
   airlift::InputReplay replay;
@@ -63,6 +67,15 @@ int Run(const airlift::AppOptions& options) {
     return 1;
   }
 
+  std::unique_ptr<airlift::SceneWatch> watch;
+  if (options.watch) {
+    const std::string path = options.scenePath ? runtime.ToAssetPath(*options.scenePath) : std::string();
+    const airlift::Scene* active = runtime.GetEngine().ActiveScene();
+    watch = std::make_unique<airlift::SceneWatch>(runtime, options.scenePath ? path : active->Path(),
+                                                  options.scenePath ? -1 : options.sceneIndex.value_or(0));
+    std::printf("airlift: watching %zu files of %s\n", watch->WatchedFiles().size(), active->Path().c_str());
+  }
+
   airlift::Engine& engine = runtime.GetEngine();
   airlift::Window* window = runtime.GetWindow();
   const bool attended = window && !window->IsOffscreen();
@@ -89,6 +102,8 @@ int Run(const airlift::AppOptions& options) {
     engine.Frame(realTime ? std::chrono::duration<double>(now - last).count() : 1.0 / 60.0);
     last = now;
     ++frame;
+    // Between frames, where a scene may be replaced.
+    if (watch && frame % kWatchInterval == 0) watch->Check();
   };
   auto finish = [&] {
     int status = 0;

@@ -12,8 +12,10 @@ namespace {
 
 TEST(AppOptions, ReadsEveryOption) {
   auto p = ParseAppOptions({"--scene", "3", "--headless", "--frames", "120", "--screenshot", "out.png",
-                            "--data-dir", "d", "--replay", "r.jsonl", "--gles", "--seed", "18446744073709551615"});
+                            "--data-dir", "d", "--replay", "r.jsonl", "--gles", "--seed", "18446744073709551615", "--watch"});
   ASSERT_EQ(p.error, "");
+  EXPECT_TRUE(p.options.watch);
+  EXPECT_FALSE(ParseAppOptions({"--scene", "3"}).options.watch);
   EXPECT_EQ(p.options.sceneIndex, 3);
   EXPECT_FALSE(p.options.scenePath);
   EXPECT_TRUE(p.options.headless);
@@ -65,6 +67,7 @@ TEST(AppOptions, RejectsWhatItDoesNotUnderstand) {
       {{"--save"}, "--save needs --edit SCENE"},
       {{"--edit", "s.json", "--frames", "10"}, "--edit cannot be combined with --frames"},
       {{"--scene", "2", "--edit", "s.json"}, "--edit cannot be combined with --scene"},
+      {{"--edit", "s.json", "--watch"}, "--edit cannot be combined with --watch"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseAppOptions(c.args).error, c.error);
 }
