@@ -36,6 +36,7 @@ std::string AppUsage() {
          "  --headless         no window; frames advance 1/60 s each, deterministically\n"
          "  --frames N         stop after N frames\n"
          "  --screenshot FILE  write a PNG of the last frame\n"
+         "  --shot N:FILE      write a PNG of frame N (repeatable)\n"
          "  --data-dir DIR     where preferences and events are kept\n"
          "  --replay FILE      play the input written in FILE (JSON lines: {\"frame\": 10, \"press\": [x, y]}, ...)\n"
          "  --gles             ask for an OpenGL ES 3.0 context\n"
@@ -99,6 +100,15 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
     } else if (a == "--screenshot") {
       if (!value(v)) return parsed;
       o.screenshot = v;
+    } else if (a == "--shot") {
+      if (!value(v)) return parsed;
+      const size_t colon = v.find(':');
+      long n = 0;
+      if (colon == std::string::npos || !ParseNumber(v.substr(0, colon), n) || n < 1 || colon + 1 == v.size()) {
+        parsed.error = "--shot: expected FRAME:FILE with a frame from 1, found '" + v + "'";
+        return parsed;
+      }
+      o.shots.push_back({n, v.substr(colon + 1)});
     } else if (a == "--data-dir") {
       if (!value(v)) return parsed;
       o.dataDir = v;
@@ -136,6 +146,7 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
     const std::pair<bool, const char*> playing[] = {{o.sceneIndex || o.scenePath, "--scene"},
                                                     {o.frames.has_value(), "--frames"},
                                                     {o.screenshot.has_value(), "--screenshot"},
+                                                    {!o.shots.empty(), "--shot"},
                                                     {o.replay.has_value(), "--replay"},
                                                     {o.watch, "--watch"}};
     for (const auto& [given, name] : playing) {

@@ -23,6 +23,11 @@ struct AppOptions {
   bool headless = false;
   std::optional<long> frames;      // --frames N: stop after N frames
   std::optional<std::string> screenshot;  // --screenshot FILE: written after the last frame
+  struct Shot {
+    long frame;
+    std::string file;
+  };
+  std::vector<Shot> shots;  // --shot N:FILE: a PNG written after frame N (repeatable)
   std::optional<std::string> dataDir;
   std::optional<std::string> replay;
   bool gles = false;

@@ -52,7 +52,7 @@ int Run(const airlift::AppOptions& options) {
                         " (run with --headless, or with SDL_VIDEODRIVER=offscreen for no display)");
     return 1;
   }
-  if (options.headless && options.screenshot) {
+  if (options.headless && (options.screenshot || !options.shots.empty())) {
     airlift::Log::Error("airlift: a headless run draws nothing, so no screenshot is written");
   }
 
@@ -89,6 +89,7 @@ int Run(const airlift::AppOptions& options) {
   const long unattended = options.replay ? replay.LastFrame() + 120 : kUnattendedFrames;
   const long frames = options.frames.value_or(realTime ? -1 : unattended);
   long frame = 0;
+  bool shotFailed = false;
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
   auto running = [&] {
@@ -102,11 +103,21 @@ int Run(const airlift::AppOptions& options) {
     engine.Frame(realTime ? std::chrono::duration<double>(now - last).count() : 1.0 / 60.0);
     last = now;
     ++frame;
+    for (const airlift::AppOptions::Shot& shot : options.shots) {
+      if (shot.frame != frame || !runtime.GetRenderSystem()) continue;
+      std::string error;
+      if (runtime.GetRenderSystem()->SaveScreenshot(shot.file, &error)) {
+        std::printf("airlift: frame %ld written to %s\n", frame, shot.file.c_str());
+      } else {
+        airlift::Log::Error("airlift: frame " + std::to_string(frame) + ": " + error);
+        shotFailed = true;
+      }
+    }
     // Between frames, where a scene may be replaced.
     if (watch && frame % kWatchInterval == 0) watch->Check();
   };
   auto finish = [&] {
-    int status = 0;
+    int status = shotFailed ? 1 : 0;
     if (options.screenshot && !options.headless) {
       std::string error;
       if (runtime.GetRenderSystem() && runtime.GetRenderSystem()->SaveScreenshot(*options.screenshot, &error)) {

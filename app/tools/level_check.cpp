@@ -85,7 +85,7 @@ Found Search(LevelSession& session, int throwsMade, int hooks, long tried, const
       if (outcome.won) {
         below.win = true;
         below.throws = throwsMade + 1;
-        below.replay = session.Recording().Text();
+        below.replay = session.ReplayText();
         return "won\n" + below.Encode();
       }
       const bool useHook = outcome.fastened == 0 && outcome.hooked && hooks > 0;

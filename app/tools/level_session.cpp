@@ -77,6 +77,13 @@ std::string LevelSession::MissingParts() const {
 void LevelSession::Step() {
   _runtime->GetEngine().Frame(kFrameSeconds);
   ++_frame;
+  if (_fastenFrame == 0 && _aimFrame > 0 && FastenedBots() > _fastenedAtStart) _fastenFrame = _frame;
+  if (_decidedFrame == 0 && Decided()) _decidedFrame = _frame;
+}
+
+std::string LevelSession::ReplayText() const {
+  return "# moments: aim " + std::to_string(_aimFrame) + " fastened " + std::to_string(_fastenFrame) + " decided " +
+         std::to_string(_decidedFrame) + "\n" + _replay.Text();
 }
 
 bool LevelSession::Start(std::string& why) {
@@ -108,6 +115,7 @@ bool LevelSession::Start(std::string& why) {
   Step();
   Step();
   Step();
+  _fastenedAtStart = FastenedBots();
   if (!WaitUntilReady(kStartLimit) || Decided()) {
     why = _controller->ReturnIfCanShoot() ? "the first rope never came to the hand" : "pressing Play did not start the level";
     return false;
@@ -145,6 +153,7 @@ void LevelSession::MakeDrag(const Drag& drag) {
     _replay.AddMove(press + k, glm::round(from + (to - from) * t));
   }
   _replay.AddRelease(press + kHoldFrames, to);
+  if (_aimFrame == 0) _aimFrame = press + kHoldFrames - 1;
   while (_frame < press + kHoldFrames) Step();
   // The throw is in the air once the game no longer allows one.
   for (long i = 0; i < kSettleFrames && ReadyToThrow(); ++i) Step();

@@ -103,6 +103,9 @@ class LevelSession {
   std::vector<glm::vec2> TargetsOnScreen() const;
 
   const InputReplay& Recording() const { return _replay; }
+  // The recording as a replay file, with a comment line before it that names the moments worth
+  // a picture: "# moments: aim 45 fastened 80 decided 150" (frames; 0 when it has not come).
+  std::string ReplayText() const;
   long Frame() const { return _frame; }
 
  private:
@@ -120,6 +123,10 @@ class LevelSession {
   std::vector<std::string> _errors;
   long _frame = 0;
   bool _won = false;
+  int _fastenedAtStart = 0;
+  long _aimFrame = 0;      // the first throw's drag, its arrow on screen
+  long _fastenFrame = 0;   // the first bot fastened by a throw
+  long _decidedFrame = 0;
   std::vector<Ref<Bot>> _bots;
   Ref<GameController> _controller;
   Ref<RopeHandler> _handler;
