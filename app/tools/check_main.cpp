@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     command.options.progress(level.path, 0);
     airlift::LevelReport report = airlift::CheckLevelApart(level, command.options);
     // The build list's first scene may be a start scene rather than a level.
-    if (fromBuildList && level.buildIndex == 0 && report.failure.find("no GameController") != std::string::npos) {
+    if (fromBuildList && level.buildIndex == 0 && report.failure.find("missing GameController") != std::string::npos) {
       clearProgress();
       if (!command.json) std::printf("%-32s (not a level: skipped)\n", ("0 " + level.path).c_str());
       std::fflush(stdout);
