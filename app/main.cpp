@@ -74,6 +74,7 @@ int Run(const airlift::AppOptions& options) {
     watch = std::make_unique<airlift::SceneWatch>(runtime, options.scenePath ? path : active->Path(),
                                                   options.scenePath ? -1 : options.sceneIndex.value_or(0));
     std::printf("airlift: watching %zu files of %s\n", watch->WatchedFiles().size(), active->Path().c_str());
+    std::fflush(stdout);
   }
 
   airlift::Engine& engine = runtime.GetEngine();

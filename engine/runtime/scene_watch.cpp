@@ -1,13 +1,16 @@
 #include "engine/runtime/scene_watch.h"
 
-#include <glm/gtc/quaternion.hpp>
+#include <algorithm>
 #include <optional>
+
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/assets/load_result.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/screen.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
 #include "engine/render/gui.h"
@@ -24,12 +27,24 @@ class WatchErrorLabel final : public Behaviour {
   std::vector<std::string> lines;
 
   void OnGui() override {
-    Gui* gui = GetEngine() ? GetEngine()->FindService<Gui>() : nullptr;
+    Engine* engine = GetEngine();
+    Gui* gui = engine ? engine->FindService<Gui>() : nullptr;
     if (!gui) return;
-    float y = 40.0f + 24.0f * static_cast<float>(lines.size());
+    constexpr float kFont = 18.0f;
+    constexpr float kLine = 22.0f;
+    // Lines wrap to the screen's width (a character is about half the font size wide).
+    const Screen* screen = engine->FindService<Screen>();
+    const float width = screen ? static_cast<float>(screen->size.x) : 540.0f;
+    const size_t columns = std::max<size_t>(20, static_cast<size_t>((width - 24.0f) / (kFont * 0.56f)));
+    std::vector<std::string> wrapped;
     for (const std::string& line : lines) {
-      gui->Label({12.0f, y}, line, 20.0f, Color{1.0f, 0.35f, 0.3f, 1.0f});
-      y -= 24.0f;
+      for (size_t at = 0; at < line.size(); at += columns) wrapped.push_back(line.substr(at, columns));
+    }
+    // From the bottom of the screen up, the first line highest.
+    float y = 12.0f + kLine * static_cast<float>(wrapped.size() - 1);
+    for (const std::string& line : wrapped) {
+      gui->Label({12.0f, y}, line, kFont, Color{1.0f, 0.3f, 0.25f, 1.0f});
+      y -= kLine;
     }
   }
 };

@@ -44,8 +44,7 @@ class WatchedScene : public ::testing::Test {
     const std::filesystem::path file = _assets.Path() / path;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-    static int bump = 0;
-    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(++bump));
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(++_writes));
   }
   std::string Read(const std::string& path) {
     std::ifstream in(_assets.Path() / path, std::ios::binary);
@@ -63,6 +62,7 @@ class WatchedScene : public ::testing::Test {
   }
 
   testing::TempFolder _assets;
+  int _writes = 0;
   std::unique_ptr<testing::SceneHarness> _harness;
   std::unique_ptr<SceneWatch> _watch;
 };
