@@ -204,7 +204,14 @@ LevelReport CheckLevel(const LevelRef& level, const CheckOptions& options) {
   const double cpuStart = CpuSecondsWithChildren();
   LevelReport report;
   report.level = level;
-  LevelSession session(options.assetsRoot.empty() ? DefaultAssetsRoot() : options.assetsRoot, options.dataDir);
+  // A data folder of its own, empty as a player's first launch is (and as the replay's run in
+  // a fresh folder is): no progress of a level checked before reaches this one.
+  const std::filesystem::path dataDir =
+      options.dataDir / ("level-" + std::to_string(level.buildIndex) + "-" + std::filesystem::path(level.path).stem().string());
+  std::error_code ec;
+  std::filesystem::remove_all(dataDir, ec);
+  std::filesystem::create_directories(dataDir, ec);
+  LevelSession session(options.assetsRoot.empty() ? DefaultAssetsRoot() : options.assetsRoot, dataDir);
   const bool loaded = session.Load(level);
   report.loadErrors = session.Errors();
   std::string why;

@@ -12,7 +12,7 @@ namespace airlift {
 
 struct CheckOptions {
   std::filesystem::path assetsRoot;  // empty: DefaultAssetsRoot()
-  std::filesystem::path dataDir;     // a scratch folder for the levels' progress
+  std::filesystem::path dataDir;     // a scratch folder; each level keeps its progress in a folder below
   int samples = 200;       // random drags from the level's start, for the share that fastens
   int playthroughs = 20;   // of those, played on with random drags until the level is decided
   long searchCap = 3000;   // throws the search may try in one level
