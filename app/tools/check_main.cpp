@@ -1,6 +1,7 @@
 // airlift-check: every level loaded, a win searched for, a replay of it written, a row printed.
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
