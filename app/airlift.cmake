@@ -43,3 +43,18 @@ if(EMSCRIPTEN)
     "SHELL:-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
   set_property(TARGET airlift APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/web/shell.html)
 endif()
+
+# airlift-check: every level loaded, a win searched for by headless simulation, its replay
+# written and a row of figures printed. The library is what its tests and benchmark use.
+airlift_library(airlift_app_level_check
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tools/check_report.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tools/forked_run.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tools/level_check.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tools/level_session.cpp
+  DEPS airlift_runtime airlift_input airlift_render airlift_ui airlift_framework_signal ${AIRLIFT_SCENE_LIBRARIES})
+if(NOT EMSCRIPTEN)
+  airlift_executable(airlift-check
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tools/check_main.cpp
+    DEPS airlift_app_level_check airlift_assets)
+endif()

@@ -36,9 +36,11 @@ std::string AppUsage() {
          "  --headless         no window; frames advance 1/60 s each, deterministically\n"
          "  --frames N         stop after N frames\n"
          "  --screenshot FILE  write a PNG of the last frame\n"
+         "  --shot N:FILE      write a PNG of frame N (repeatable)\n"
          "  --data-dir DIR     where preferences and events are kept\n"
          "  --replay FILE      play the input written in FILE (JSON lines: {\"frame\": 10, \"press\": [x, y]}, ...)\n"
          "  --gles             ask for an OpenGL ES 3.0 context\n"
+         "  --watch            reload the scene when its file, a template it uses or its config changes\n"
          "  --seed N           seed the random generator with N, so that a run repeats (default: the clock)\n"
          "  --edit SCENE       run editor actions on a scene file and show what they change\n"
          "  --call OBJECT_PATH:Component.Method\n"
@@ -73,6 +75,8 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
       o.headless = true;
     } else if (a == "--gles") {
       o.gles = true;
+    } else if (a == "--watch") {
+      o.watch = true;
     } else if (a == "--scene") {
       if (!value(v)) return parsed;
       long index = 0;
@@ -96,6 +100,15 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
     } else if (a == "--screenshot") {
       if (!value(v)) return parsed;
       o.screenshot = v;
+    } else if (a == "--shot") {
+      if (!value(v)) return parsed;
+      const size_t colon = v.find(':');
+      long n = 0;
+      if (colon == std::string::npos || !ParseNumber(v.substr(0, colon), n) || n < 1 || colon + 1 == v.size()) {
+        parsed.error = "--shot: expected FRAME:FILE with a frame from 1, found '" + v + "'";
+        return parsed;
+      }
+      o.shots.push_back({n, v.substr(colon + 1)});
     } else if (a == "--data-dir") {
       if (!value(v)) return parsed;
       o.dataDir = v;
@@ -133,7 +146,9 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
     const std::pair<bool, const char*> playing[] = {{o.sceneIndex || o.scenePath, "--scene"},
                                                     {o.frames.has_value(), "--frames"},
                                                     {o.screenshot.has_value(), "--screenshot"},
-                                                    {o.replay.has_value(), "--replay"}};
+                                                    {!o.shots.empty(), "--shot"},
+                                                    {o.replay.has_value(), "--replay"},
+                                                    {o.watch, "--watch"}};
     for (const auto& [given, name] : playing) {
       if (given) {
         parsed.error = std::string("--edit cannot be combined with ") + name;

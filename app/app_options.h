@@ -23,9 +23,15 @@ struct AppOptions {
   bool headless = false;
   std::optional<long> frames;      // --frames N: stop after N frames
   std::optional<std::string> screenshot;  // --screenshot FILE: written after the last frame
+  struct Shot {
+    long frame;
+    std::string file;
+  };
+  std::vector<Shot> shots;  // --shot N:FILE: a PNG written after frame N (repeatable)
   std::optional<std::string> dataDir;
   std::optional<std::string> replay;
   bool gles = false;
+  bool watch = false;  // --watch: reload the scene when its files change
   std::optional<uint64_t> seed;  // --seed N: the engine's random generator (see GameSeed)
   bool help = false;
   std::optional<std::string> editScene;  // --edit SCENE: run editor actions instead of the game

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -20,11 +21,14 @@
 #include "engine/input/input_replay.h"
 #include "engine/render/render_system.h"
 #include "engine/runtime/runtime.h"
+#include "engine/runtime/scene_watch.h"
 
 namespace {
 
 // Runs without --frames stop after a minute of game time when nobody can close a window.
 constexpr long kUnattendedFrames = 3600;
+// --watch looks at the scene's files this often (frames): a quarter of a second at 60 fps.
+constexpr long kWatchInterval = 15;
 
 int Run(const airlift::AppOptions& options) {
   airlift::InputReplay replay;
@@ -49,7 +53,7 @@ int Run(const airlift::AppOptions& options) {
                         " (run with --headless, or with SDL_VIDEODRIVER=offscreen for no display)");
     return 1;
   }
-  if (options.headless && options.screenshot) {
+  if (options.headless && (options.screenshot || !options.shots.empty())) {
     airlift::Log::Error("airlift: a headless run draws nothing, so no screenshot is written");
   }
 
@@ -62,6 +66,16 @@ int Run(const airlift::AppOptions& options) {
   if (!started) {
     airlift::Log::Error("airlift: the scene could not be started");
     return 1;
+  }
+
+  std::unique_ptr<airlift::SceneWatch> watch;
+  if (options.watch) {
+    const std::string path = options.scenePath ? runtime.ToAssetPath(*options.scenePath) : std::string();
+    const airlift::Scene* active = runtime.GetEngine().ActiveScene();
+    watch = std::make_unique<airlift::SceneWatch>(runtime, options.scenePath ? path : active->Path(),
+                                                  options.scenePath ? -1 : options.sceneIndex.value_or(0));
+    std::printf("airlift: watching %zu files of %s\n", watch->WatchedFiles().size(), active->Path().c_str());
+    std::fflush(stdout);
   }
 
   airlift::Engine& engine = runtime.GetEngine();
@@ -77,6 +91,7 @@ int Run(const airlift::AppOptions& options) {
   const long unattended = options.replay ? replay.LastFrame() + 120 : kUnattendedFrames;
   const long frames = options.frames.value_or(realTime ? -1 : unattended);
   long frame = 0;
+  bool shotFailed = false;
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
   auto running = [&] {
@@ -90,9 +105,21 @@ int Run(const airlift::AppOptions& options) {
     engine.Frame(realTime ? std::chrono::duration<double>(now - last).count() : 1.0 / 60.0);
     last = now;
     ++frame;
+    for (const airlift::AppOptions::Shot& shot : options.shots) {
+      if (shot.frame != frame || !runtime.GetRenderSystem()) continue;
+      std::string error;
+      if (runtime.GetRenderSystem()->SaveScreenshot(shot.file, &error)) {
+        std::printf("airlift: frame %ld written to %s\n", frame, shot.file.c_str());
+      } else {
+        airlift::Log::Error("airlift: frame " + std::to_string(frame) + ": " + error);
+        shotFailed = true;
+      }
+    }
+    // Between frames, where a scene may be replaced.
+    if (watch && frame % kWatchInterval == 0) watch->Check();
   };
   auto finish = [&] {
-    int status = 0;
+    int status = shotFailed ? 1 : 0;
     if (options.screenshot && !options.headless) {
       std::string error;
       if (runtime.GetRenderSystem() && runtime.GetRenderSystem()->SaveScreenshot(*options.screenshot, &error)) {

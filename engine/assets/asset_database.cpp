@@ -357,4 +357,13 @@ void AssetDatabase::ClearCache() {
   _assets.clear();
 }
 
+std::vector<std::string> AssetDatabase::CachedPaths() const {
+  std::vector<std::string> paths;
+  for (const auto& entry : _templates) paths.push_back(entry.first);
+  for (const auto& entry : _assets) paths.push_back(entry.first);
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  return paths;
+}
+
 }  // namespace airlift

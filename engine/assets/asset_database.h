@@ -66,6 +66,9 @@ class AssetDatabase {
 
   // Forgets cached templates and assets (files changed on disk).
   void ClearCache();
+  // The paths of the templates and data assets in the cache, sorted: after ClearCache and one
+  // scene load, every such file that scene was built from (a broken one included).
+  std::vector<std::string> CachedPaths() const;
 
  private:
   friend class DataFileReader;

@@ -8,6 +8,18 @@
 
 namespace airlift {
 
+namespace {
+
+// Keys whose names are words; letters, digits and F1..F12 are spelled out by rule.
+constexpr std::pair<const char*, Key> kNamedKeys[] = {
+    {"Space", Key::Space},       {"Return", Key::Return},         {"Escape", Key::Escape},
+    {"Backspace", Key::Backspace}, {"Tab", Key::Tab},             {"Left", Key::Left},
+    {"Right", Key::Right},       {"Up", Key::Up},                 {"Down", Key::Down},
+    {"LeftShift", Key::LeftShift}, {"RightShift", Key::RightShift}, {"LeftControl", Key::LeftControl},
+    {"RightControl", Key::RightControl}};
+
+}  // namespace
+
 Key KeyFromName(const std::string& name) {
   if (name.size() == 1) {
     const char c = name[0];
@@ -15,13 +27,7 @@ Key KeyFromName(const std::string& name) {
     if (c >= 'a' && c <= 'z') return static_cast<Key>(static_cast<int>(Key::A) + (c - 'a'));
     if (c >= '0' && c <= '9') return static_cast<Key>(static_cast<int>(Key::Num0) + (c - '0'));
   }
-  static const std::pair<const char*, Key> named[] = {
-      {"Space", Key::Space},       {"Return", Key::Return},         {"Escape", Key::Escape},
-      {"Backspace", Key::Backspace}, {"Tab", Key::Tab},             {"Left", Key::Left},
-      {"Right", Key::Right},       {"Up", Key::Up},                 {"Down", Key::Down},
-      {"LeftShift", Key::LeftShift}, {"RightShift", Key::RightShift}, {"LeftControl", Key::LeftControl},
-      {"RightControl", Key::RightControl}};
-  for (const auto& [text, key] : named) {
+  for (const auto& [text, key] : kNamedKeys) {
     if (name == text) return key;
   }
   if (name.size() >= 2 && name[0] == 'F') {
@@ -29,6 +35,17 @@ Key KeyFromName(const std::string& name) {
     if (n >= 1 && n <= 12 && name == "F" + std::to_string(n)) return static_cast<Key>(static_cast<int>(Key::F1) + n - 1);
   }
   return Key::Unknown;
+}
+
+std::string KeyName(Key key) {
+  const int k = static_cast<int>(key);
+  if (key >= Key::A && key <= Key::Z) return std::string(1, static_cast<char>('A' + (k - static_cast<int>(Key::A))));
+  if (key >= Key::Num0 && key <= Key::Num9) return std::string(1, static_cast<char>('0' + (k - static_cast<int>(Key::Num0))));
+  if (key >= Key::F1 && key <= Key::F12) return "F" + std::to_string(k - static_cast<int>(Key::F1) + 1);
+  for (const auto& [text, named] : kNamedKeys) {
+    if (named == key) return text;
+  }
+  return {};
 }
 
 bool InputReplay::Load(const std::filesystem::path& file, std::vector<std::string>& errors) {
@@ -113,6 +130,43 @@ bool InputReplay::Parse(const std::string& text, const std::string& name, std::v
     _events.push_back(e);
   }
   return errors.size() == before;
+}
+
+void InputReplay::AddPress(long frame, glm::vec2 position, int button) {
+  _events.push_back({frame, Kind::Press, position, button, Key::Unknown});
+}
+
+void InputReplay::AddMove(long frame, glm::vec2 position) {
+  _events.push_back({frame, Kind::Move, position, 0, Key::Unknown});
+}
+
+void InputReplay::AddRelease(long frame, glm::vec2 position, int button) {
+  _events.push_back({frame, Kind::Release, position, button, Key::Unknown});
+}
+
+std::string InputReplay::Text() const {
+  std::string text;
+  auto number = [](float v) {
+    // Whole pixels stay whole; anything else keeps enough digits to read back the same float.
+    nlohmann::json j = std::nearbyint(v) == v ? nlohmann::json(static_cast<long>(v)) : nlohmann::json(v);
+    return j.dump();
+  };
+  for (const Event& e : _events) {
+    text += "{\"frame\": " + std::to_string(e.frame) + ", ";
+    auto pointer = [&](const char* name) {
+      text += std::string("\"") + name + "\": [" + number(e.position.x) + ", " + number(e.position.y) + "]";
+      if (e.button != 0) text += ", \"button\": " + std::to_string(e.button);
+    };
+    switch (e.kind) {
+      case Kind::Press: pointer("press"); break;
+      case Kind::Move: pointer("move"); break;
+      case Kind::Release: pointer("release"); break;
+      case Kind::KeyDown: text += "\"keyDown\": \"" + KeyName(e.key) + "\""; break;
+      case Kind::KeyUp: text += "\"keyUp\": \"" + KeyName(e.key) + "\""; break;
+    }
+    text += "}\n";
+  }
+  return text;
 }
 
 void InputReplay::Poll(Input& input) {

@@ -22,6 +22,13 @@ class InputReplay final : public InputBackend {
   bool Load(const std::filesystem::path& file, std::vector<std::string>& errors);
   bool Parse(const std::string& text, const std::string& name, std::vector<std::string>& errors);
 
+  // Appends events in the same form, for tools that record what they played; frames must
+  // not go backwards. Text() writes every event as the file's lines.
+  void AddPress(long frame, glm::vec2 position, int button = 0);
+  void AddMove(long frame, glm::vec2 position);
+  void AddRelease(long frame, glm::vec2 position, int button = 0);
+  std::string Text() const;
+
   void Poll(Input& input) override;
   bool Finished() const { return _next >= _events.size(); }
   long LastFrame() const { return _events.empty() ? 0 : _events.back().frame; }
@@ -42,5 +49,7 @@ class InputReplay final : public InputBackend {
 
 // "R", "Space", "Return", "Escape", "Left", "F1", "0"...; Key::Unknown when it names no key.
 Key KeyFromName(const std::string& name);
+// The name KeyFromName reads back; empty for Key::Unknown.
+std::string KeyName(Key key);
 
 }  // namespace airlift

@@ -12,8 +12,16 @@ namespace {
 
 TEST(AppOptions, ReadsEveryOption) {
   auto p = ParseAppOptions({"--scene", "3", "--headless", "--frames", "120", "--screenshot", "out.png",
-                            "--data-dir", "d", "--replay", "r.jsonl", "--gles", "--seed", "18446744073709551615"});
+                            "--data-dir", "d", "--replay", "r.jsonl", "--gles", "--seed", "18446744073709551615", "--watch"});
   ASSERT_EQ(p.error, "");
+  EXPECT_TRUE(p.options.watch);
+  EXPECT_FALSE(ParseAppOptions({"--scene", "3"}).options.watch);
+  const auto shots = ParseAppOptions({"--shot", "30:a.png", "--shot", "5:out/b:c.png"});
+  ASSERT_EQ(shots.error, "");
+  ASSERT_EQ(shots.options.shots.size(), 2u);
+  EXPECT_EQ(shots.options.shots[0].frame, 30);
+  EXPECT_EQ(shots.options.shots[0].file, "a.png");
+  EXPECT_EQ(shots.options.shots[1].file, "out/b:c.png");
   EXPECT_EQ(p.options.sceneIndex, 3);
   EXPECT_FALSE(p.options.scenePath);
   EXPECT_TRUE(p.options.headless);
@@ -65,6 +73,10 @@ TEST(AppOptions, RejectsWhatItDoesNotUnderstand) {
       {{"--save"}, "--save needs --edit SCENE"},
       {{"--edit", "s.json", "--frames", "10"}, "--edit cannot be combined with --frames"},
       {{"--scene", "2", "--edit", "s.json"}, "--edit cannot be combined with --scene"},
+      {{"--edit", "s.json", "--watch"}, "--edit cannot be combined with --watch"},
+      {{"--shot", "0:a.png"}, "--shot: expected FRAME:FILE with a frame from 1, found '0:a.png'"},
+      {{"--shot", "a.png"}, "--shot: expected FRAME:FILE with a frame from 1, found 'a.png'"},
+      {{"--shot", "12:"}, "--shot: expected FRAME:FILE with a frame from 1, found '12:'"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseAppOptions(c.args).error, c.error);
 }

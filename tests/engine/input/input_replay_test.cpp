@@ -40,6 +40,43 @@ TEST(InputReplay, DeliversEachEventOnItsFrame) {
   EXPECT_TRUE(replay.Finished());
 }
 
+TEST(InputReplay, WrittenEventsReadBackAsTheSameInput) {
+  // What a tool records must play back unchanged: fractions of a pixel and other buttons too.
+  InputReplay written;
+  written.AddPress(3, {270.0f, 480.0f}, 2);
+  written.AddMove(4, {201.25f, 433.3f});
+  written.AddRelease(6, {120.0f, 380.5f}, 2);
+  const std::string text = written.Text();
+  EXPECT_NE(text.find("{\"frame\": 3, \"press\": [270, 480], \"button\": 2}\n"), std::string::npos) << text;
+
+  InputReplay read;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(read.Parse(text, "written.jsonl", errors)) << errors.front();
+  EXPECT_EQ(read.LastFrame(), 6);
+  Input fromWritten;
+  Input fromRead;
+  for (int frame = 1; frame <= 6; ++frame) {
+    fromWritten.BeginFrame();
+    fromRead.BeginFrame();
+    written.Poll(fromWritten);
+    read.Poll(fromRead);
+    EXPECT_EQ(fromRead.MousePosition(), fromWritten.MousePosition()) << "frame " << frame;
+    for (int button = 0; button < Input::kButtons; ++button) {
+      EXPECT_EQ(fromRead.GetMouseButton(button), fromWritten.GetMouseButton(button)) << "frame " << frame;
+      EXPECT_EQ(fromRead.GetMouseButtonUp(button), fromWritten.GetMouseButtonUp(button)) << "frame " << frame;
+    }
+  }
+  EXPECT_EQ(fromRead.MousePosition(), glm::vec2(120.0f, 380.5f));
+}
+
+TEST(InputReplay, KeyNamesReadBack) {
+  for (int k = static_cast<int>(Key::A); k < static_cast<int>(Key::Count); ++k) {
+    const Key key = static_cast<Key>(k);
+    EXPECT_EQ(KeyFromName(KeyName(key)), key) << KeyName(key);
+  }
+  EXPECT_EQ(KeyName(Key::Unknown), "");
+}
+
 TEST(InputReplay, EveryBadLineIsReportedWithItsNumber) {
   const struct {
     const char* line;
