@@ -13,6 +13,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/camera_math.h"
+#include "engine/render/font_cache.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/mesh_data.h"
 #include "engine/render/mip_chain.h"
@@ -283,7 +284,7 @@ bool Renderer::State::Init(std::string* error) {
   // The font: text is optional, so a bad font file costs the text only.
   std::string fontError;
   const std::string fontPath = options.fontPath.empty() ? Font::DefaultPath() : options.fontPath;
-  if (!font.Load(fontPath, &fontError)) {
+  if (!LoadFontCached(font, fontPath, options.fontCacheFile, &fontError)) {
     Log::Error("renderer: text disabled: " + fontError);
   }
   glGenTextures(1, &atlasTexture);

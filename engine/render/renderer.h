@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@ struct RendererOptions {
   int msaaSamples = 4;       // clamped to what the context offers; 1 turns MSAA off
   int shadowMapSize = 2048;  // texels per side
   std::string fontPath;      // empty: Font::DefaultPath()
+  // Where the font's baked atlas is kept between starts (see LoadFontCached); empty: none.
+  std::filesystem::path fontCacheFile;
 };
 
 // Draws a RenderFrame into the current GL context (desktop 3.3 core or ES 3.0): the sky,
