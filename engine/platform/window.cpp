@@ -108,10 +108,13 @@ void Window::Present() {
   const Uint64 frequency = SDL_GetPerformanceFrequency();
   const Uint64 period = frequency / static_cast<Uint64>(_targetFrameRate);
   Uint64 now = SDL_GetPerformanceCounter();
-  // Behind by more than a frame (a hitch, a breakpoint): start pacing afresh rather
-  // than rushing frames to catch up.
-  if (_nextFrame == 0 || now > _nextFrame + period) _nextFrame = now;
-  _nextFrame += period;
+  // The first frame, or behind by more than a frame (a hitch, a breakpoint): this frame
+  // is on time and pacing starts afresh from it, rather than rushing frames to catch up
+  // or holding the first frame back by a whole period.
+  if (_nextFrame == 0 || now > _nextFrame + period) {
+    _nextFrame = now + period;
+    return;
+  }
   while (now < _nextFrame) {
     const Uint64 remainingMs = (_nextFrame - now) * 1000 / frequency;
     // Sleep for the bulk; the last millisecond is spent polling the clock, as sleeps
@@ -119,6 +122,7 @@ void Window::Present() {
     if (remainingMs > 1) SDL_Delay(static_cast<Uint32>(remainingMs - 1));
     now = SDL_GetPerformanceCounter();
   }
+  _nextFrame += period;
 }
 
 }  // namespace airlift

@@ -3,6 +3,8 @@
 #include <stb/stb_truetype.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -93,18 +95,18 @@ std::string Font::DefaultPath() {
 #endif
 }
 
-bool Font::Load(const std::string& path, std::string* error) {
+void Font::Clear() {
   _glyphs.clear();
   _atlas.clear();
   _atlasSize = glm::ivec2(0);
+}
+
+bool Font::Load(const std::string& path, std::string* error) {
+  Clear();
   auto fail = [&](const std::string& why) {
     if (error) *error = path + ": " + why;
-    _glyphs.clear();
-    _atlas.clear();
-    _atlasSize = glm::ivec2(0);
     return false;
   };
-
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) return fail("cannot open the font file");
   const std::streamoff length = file.tellg();
@@ -114,10 +116,23 @@ bool Font::Load(const std::string& path, std::string* error) {
   std::vector<unsigned char> data(static_cast<size_t>(length));
   file.seekg(0);
   if (!file.read(reinterpret_cast<char*>(data.data()), length)) return fail("read failed");
+  return LoadFromMemory(data, path, error);
+}
+
+bool Font::LoadFromMemory(std::span<const uint8_t> data, const std::string& name, std::string* error) {
+  Clear();
+  auto fail = [&](const std::string& why) {
+    if (error) *error = name + ": " + why;
+    Clear();
+    return false;
+  };
+  if (data.empty() || data.size() > kMaxFontBytes) return fail("not a font file of a plausible size");
 
   stbtt_fontinfo info;
-  const int offset = stbtt_GetFontOffsetForIndex(data.data(), 0);
-  if (offset < 0 || !stbtt_InitFont(&info, data.data(), offset)) {
+  // stb_truetype reads the bytes only.
+  unsigned char* bytes = const_cast<unsigned char*>(data.data());
+  const int offset = stbtt_GetFontOffsetForIndex(bytes, 0);
+  if (offset < 0 || !stbtt_InitFont(&info, bytes, offset)) {
     return fail("not a TrueType font");
   }
 
@@ -193,6 +208,115 @@ bool Font::Load(const std::string& path, std::string* error) {
     glyph.uvMin = glm::vec2(static_cast<float>(bitmap.x), static_cast<float>(bitmap.y)) / atlas;
     glyph.uvMax = glyph.uvMin + glyph.size / atlas;
   }
+  return true;
+}
+
+namespace {
+
+// Bump when the baked layout below or the bake itself changes: older cached bakes are
+// then refused and made again.
+constexpr uint32_t kBakedVersion = 1;
+constexpr int kMaxAtlasHeight = 8192;
+
+void Put(std::vector<uint8_t>& out, const void* value, size_t bytes) {
+  const auto* p = static_cast<const uint8_t*>(value);
+  out.insert(out.end(), p, p + bytes);
+}
+
+// Reads fixed-size values off the front of a byte span; once a read runs short every
+// later read fails too.
+class BakedReader {
+ public:
+  explicit BakedReader(std::span<const uint8_t> bytes) : _bytes(bytes) {}
+  template <typename T>
+  bool Read(T& value) {
+    if (!_ok || _bytes.size() - _at < sizeof(T)) return _ok = false;
+    std::memcpy(&value, _bytes.data() + _at, sizeof(T));
+    _at += sizeof(T);
+    return true;
+  }
+  std::span<const uint8_t> Take(size_t count) {
+    if (!_ok || _bytes.size() - _at < count) {
+      _ok = false;
+      return {};
+    }
+    const std::span<const uint8_t> part = _bytes.subspan(_at, count);
+    _at += count;
+    return part;
+  }
+  bool AtEnd() const { return _ok && _at == _bytes.size(); }
+
+ private:
+  std::span<const uint8_t> _bytes;
+  size_t _at = 0;
+  bool _ok = true;
+};
+
+bool Finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+}  // namespace
+
+std::vector<uint8_t> Font::SaveBaked() const {
+  std::vector<uint8_t> out;
+  if (!Loaded()) return out;
+  const int settings[] = {kPadding, kOnEdge, kAtlasWidth, kGlyphCount};
+  const float bakeSize = kBakeSize;
+  Put(out, &kBakedVersion, sizeof(kBakedVersion));
+  Put(out, &bakeSize, sizeof(bakeSize));
+  Put(out, settings, sizeof(settings));
+  Put(out, &_ascent, sizeof(_ascent));
+  Put(out, &_lineAdvance, sizeof(_lineAdvance));
+  Put(out, &_atlasSize.x, sizeof(int));
+  Put(out, &_atlasSize.y, sizeof(int));
+  for (const Glyph& glyph : _glyphs) {
+    const float values[] = {glyph.uvMin.x, glyph.uvMin.y, glyph.uvMax.x, glyph.uvMax.y, glyph.offset.x,
+                            glyph.offset.y, glyph.size.x,  glyph.size.y,  glyph.advance};
+    Put(out, values, sizeof(values));
+  }
+  Put(out, _atlas.data(), _atlas.size());
+  return out;
+}
+
+bool Font::LoadBaked(std::span<const uint8_t> bytes) {
+  Clear();
+  BakedReader in(bytes);
+  uint32_t version = 0;
+  float bakeSize = 0.0f;
+  int settings[4] = {};
+  if (!in.Read(version) || version != kBakedVersion || !in.Read(bakeSize) || bakeSize != kBakeSize) return false;
+  for (int& setting : settings) in.Read(setting);
+  if (settings[0] != kPadding || settings[1] != kOnEdge || settings[2] != kAtlasWidth || settings[3] != kGlyphCount) {
+    return false;
+  }
+  float ascent = 0.0f, lineAdvance = 0.0f;
+  glm::ivec2 size(0);
+  in.Read(ascent);
+  in.Read(lineAdvance);
+  in.Read(size.x);
+  in.Read(size.y);
+  if (!std::isfinite(ascent) || !std::isfinite(lineAdvance) || ascent <= 0.0f || lineAdvance <= 0.0f) return false;
+  // The bake makes a power-of-two height.
+  if (size.x != kAtlasWidth || size.y <= 0 || size.y > kMaxAtlasHeight || (size.y & (size.y - 1)) != 0) return false;
+  std::vector<Glyph> glyphs(kGlyphCount);
+  for (Glyph& glyph : glyphs) {
+    float v[9] = {};
+    for (float& value : v) in.Read(value);
+    glyph = Glyph{{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}, {v[6], v[7]}, v[8]};
+    const bool inAtlas = glm::all(glm::greaterThanEqual(glyph.uvMin, glm::vec2(0.0f))) &&
+                         glm::all(glm::lessThanEqual(glyph.uvMax, glm::vec2(1.0f))) &&
+                         glm::all(glm::lessThanEqual(glyph.uvMin, glyph.uvMax));
+    if (!Finite(glyph.uvMin) || !Finite(glyph.uvMax) || !Finite(glyph.offset) || !Finite(glyph.size) ||
+        !std::isfinite(glyph.advance) || !inAtlas || glyph.size.x < 0.0f || glyph.size.y < 0.0f) {
+      return false;
+    }
+  }
+  const std::span<const uint8_t> atlas = in.Take(static_cast<size_t>(size.x) * static_cast<size_t>(size.y));
+  if (!in.AtEnd()) return false;
+  _glyphs = std::move(glyphs);
+  _atlas.assign(atlas.begin(), atlas.end());
+  _atlasSize = size;
+  _ascent = ascent;
+  _lineAdvance = lineAdvance;
   return true;
 }
 

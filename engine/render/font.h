@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,14 @@ class Font {
   // Reads and bakes the font. On failure returns false, says why in `error` (naming the
   // file) and leaves the font empty: it then measures every text as zero.
   bool Load(const std::string& path, std::string* error);
+  // The same from the font file's bytes, already read; `name` names the file in errors.
+  bool LoadFromMemory(std::span<const uint8_t> data, const std::string& name, std::string* error);
+
+  // The baked glyphs and atlas as bytes (empty for an empty font), and back: what the
+  // font cache keeps. LoadBaked checks every size and range and that the bytes were baked
+  // with this build's settings; on anything else it leaves the font empty and returns false.
+  std::vector<uint8_t> SaveBaked() const;
+  bool LoadBaked(std::span<const uint8_t> bytes);
   bool Loaded() const { return !_glyphs.empty(); }
 
   // Width of the widest line and height of all lines, pixels.
@@ -63,6 +72,7 @@ class Font {
     float advance = 0.0f;    // bake pixels
   };
   const Glyph& GlyphOf(uint32_t codepoint) const;
+  void Clear();
   float LineWidth(std::string_view line, float scale) const;
 
   std::vector<Glyph> _glyphs;  // indexed by GlyphIndex(codepoint)

@@ -7,13 +7,16 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/log.h"
 #include "engine/render/camera_math.h"
+#include "engine/render/font_cache.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/mesh_data.h"
+#include "engine/render/mip_chain.h"
 #include "engine/render/rope_tube.h"
 #include "engine/render/shader_sources.h"
 
@@ -281,7 +284,7 @@ bool Renderer::State::Init(std::string* error) {
   // The font: text is optional, so a bad font file costs the text only.
   std::string fontError;
   const std::string fontPath = options.fontPath.empty() ? Font::DefaultPath() : options.fontPath;
-  if (!font.Load(fontPath, &fontError)) {
+  if (!LoadFontCached(font, fontPath, options.fontCacheFile, &fontError)) {
     Log::Error("renderer: text disabled: " + fontError);
   }
   glGenTextures(1, &atlasTexture);
@@ -289,9 +292,15 @@ bool Renderer::State::Init(std::string* error) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const glm::ivec2 atlasSize = font.Loaded() ? font.AtlasSize() : glm::ivec2(1);
   const uint8_t empty = 0;
+  const std::span<const uint8_t> atlasTexels =
+      font.Loaded() ? std::span<const uint8_t>(font.Atlas()) : std::span<const uint8_t>(&empty, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlasSize.x, atlasSize.y, 0, GL_RED, GL_UNSIGNED_BYTE,
-               font.Loaded() ? font.Atlas().data() : &empty);
-  glGenerateMipmap(GL_TEXTURE_2D);
+               atlasTexels.data());
+  const std::vector<MipLevel> mips = BuildMipChain(atlasTexels, atlasSize);
+  for (size_t level = 0; level < mips.size(); ++level) {
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level + 1), GL_R8, mips[level].size.x, mips[level].size.y, 0,
+                 GL_RED, GL_UNSIGNED_BYTE, mips[level].texels.data());
+  }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -708,10 +717,12 @@ void Renderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.resolveFbo);
   glBlitFramebuffer(0, 0, viewport.x, viewport.y, 0, 0, viewport.x, viewport.y, GL_COLOR_BUFFER_BIT,
                     GL_NEAREST);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, s.resolveFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, viewport.x, viewport.y, 0, 0, viewport.x, viewport.y, GL_COLOR_BUFFER_BIT,
-                    GL_NEAREST);
+  if (s.options.present) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.resolveFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, viewport.x, viewport.y, 0, 0, viewport.x, viewport.y, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
   const GLenum glError = glGetError();

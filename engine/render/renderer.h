@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -17,12 +18,18 @@ struct RendererOptions {
   int msaaSamples = 4;       // clamped to what the context offers; 1 turns MSAA off
   int shadowMapSize = 2048;  // texels per side
   std::string fontPath;      // empty: Font::DefaultPath()
+  // Where the font's baked atlas is kept between starts (see LoadFontCached); empty: none.
+  std::filesystem::path fontCacheFile;
+  // Copy each frame to the context's default framebuffer. Off for a window nobody sees
+  // (the offscreen driver's): the frame is still kept for ReadPixels and screenshots, and
+  // the copy is a pass of its own on a software driver.
+  bool present = true;
 };
 
 // Draws a RenderFrame into the current GL context (desktop 3.3 core or ES 3.0): the sky,
 // shadowed lit meshes (instanced by kind), rope tubes, particle billboards, then the UI
 // and labels, into a multisampled target that is resolved to a texture (kept for
-// screenshots) and copied to the default framebuffer.
+// screenshots) and copied to the default framebuffer (unless options.present is off).
 //
 // Every call, the destructor included, needs the context that was current at Create:
 // destroy the Renderer before the Window that owns that context.

@@ -114,6 +114,8 @@ void Runtime::OpenWindow(WindowOptions options) {
   }
   RendererOptions rendererOptions;
   rendererOptions.gles = _window->IsGles();
+  rendererOptions.present = !_window->IsOffscreen();
+  if (!_dataDir.empty()) rendererOptions.fontCacheFile = _dataDir / kFontCacheFile;
   _renderer = Renderer::Create(rendererOptions, &error);
   if (!_renderer) {
     _startupError = "the renderer could not start on " + _window->ContextDescription() + ": " + error;

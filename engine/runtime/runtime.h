@@ -42,6 +42,9 @@ struct RuntimeOptions {
 // OpenGL 3.3 core (0, the default), as --gles does for one run.
 inline constexpr const char* kGlesPreference = "graphics.gles";
 
+// The file in the data directory that keeps the UI font's baked atlas between starts.
+inline constexpr const char* kFontCacheFile = "font_atlas.bin";
+
 // The assets folder: $AIRLIFT_ASSETS_DIR, else `assets` beside the build tree the executable
 // sits in, else `assets` in the working directory, else the source tree it was built from.
 std::filesystem::path DefaultAssetsRoot();
