@@ -104,7 +104,8 @@ void Window::Present() {
 #ifdef __EMSCRIPTEN__
   return;  // the browser calls each frame when it is time to draw one
 #endif
-  if (_targetFrameRate <= 0) return;
+  // Nobody watches an offscreen window: its frames advance a fixed step and run at once.
+  if (_targetFrameRate <= 0 || IsOffscreen()) return;
   const Uint64 frequency = SDL_GetPerformanceFrequency();
   const Uint64 period = frequency / static_cast<Uint64>(_targetFrameRate);
   Uint64 now = SDL_GetPerformanceCounter();
