@@ -60,15 +60,15 @@ TEST(GameControllerStart, TheStripHoldsEveryUnlockedLevelWithItsBestStars) {
   EXPECT_EQ(f.Screens()->_mainPanelMoney->text, "320");
 }
 
-// Level n plays entry n - 1 of five; levels past the last entry play the last one and keep
-// their stars under their own number.
+// Level n plays entry n of the forty in the game's tuning; levels past the last entry play the
+// last one and keep their stars under their own number.
 TEST(GameControllerStart, EachLevelPlaysItsOwnEntryAndLevelsPastTheListPlayTheLast) {
   struct Case {
     int level;
     int entryId;
   };
-  for (const Case& c : {Case{1, 1}, Case{3, 3}, Case{5, 5}, Case{6, 5}, Case{7, 5}}) {
-    FlowFixture f(7);
+  for (const Case& c : {Case{1, 1}, Case{3, 3}, Case{40, 40}, Case{41, 40}, Case{42, 40}}) {
+    FlowFixture f(42);
     f.Enter(c.level);
     ASSERT_NE(f.Controller()->ReturnLevelConfig(), nullptr) << "level " << c.level;
     EXPECT_EQ(f.Controller()->ReturnLevelConfig()->ID, c.entryId) << "level " << c.level;
