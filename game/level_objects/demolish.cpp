@@ -32,6 +32,12 @@ void Demolish::Start() {
     const auto* look = Owner().GetComponent<airlift::MeshRenderer>();
     const airlift::Color color = look ? look->color : airlift::Color{};
     _rayRigid->onFragment = [color](airlift::SceneObject& fragment) {
+      // A fragment is an unscaled object whose collider carries its size; the box mesh is a
+      // unit cube, so the size moves into the scale to draw the piece as big as it collides.
+      if (auto* box = fragment.GetComponent<airlift::BoxCollider>()) {
+        fragment.GetTransform().SetLocalScale(box->size);
+        box->size = glm::vec3(1.0f);
+      }
       auto& renderer = fragment.AddComponent<airlift::MeshRenderer>();
       renderer.mesh = airlift::MeshKind::Box;
       renderer.color = color;

@@ -136,7 +136,16 @@ TEST_F(DemolishTest, AFastImpactBreaksItIntoFragmentsThatAreDrawnAndCollide) {
   for (const auto& fragment : fragments) {
     ASSERT_TRUE(fragment);
     EXPECT_NE(fragment->GetComponent<MeshRenderer>(), nullptr);
-    EXPECT_NE(fragment->GetComponent<BoxCollider>(), nullptr);
+    const auto* box = fragment->GetComponent<BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    // The unit box mesh is drawn at the object's scale: drawn and solid sizes agree, and a
+    // piece is smaller than the 0.8 m crate it came from.
+    const glm::vec3 drawn = fragment->GetTransform().LossyScale();
+    const glm::vec3 solid = box->size * drawn;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(drawn[i], solid[i], 1e-4f);
+      EXPECT_LT(drawn[i], 0.8f);
+    }
   }
   harness.StepSeconds(2.0);
   for (const auto& fragment : fragments) {
