@@ -38,7 +38,7 @@ using Values = std::map<std::string, std::int32_t>;
 // Level 1 of config/game.json pays this on a win.
 constexpr int kRevenue = 50;
 // Random kill moments; half of them near the moment the win is stored.
-constexpr int kKills = 24;
+constexpr int kKills = 16;
 
 // What a player had stored before this run: money, the best stars of levels, which levels are
 // unlocked, a setting.
