@@ -179,6 +179,8 @@ TEST(OddInput, ASecondFingerDuringADragChangesNothing) {
       kToLeftBot,
       [](FullLevel& level) {
         level.harness.PressSecondPointer({500, 900});
+        // The aim follows the first finger, not the second.
+        EXPECT_EQ(level.harness.GetEngine().FindService<airlift::Input>()->MousePosition(), kToLeftBot);
         level.harness.Step();
       },
       [](FullLevel& level) { level.harness.ReleaseSecondPointer({10, 10}); });
