@@ -1,6 +1,9 @@
 # Shared settings of every Airlift target.
 
-set(AIRLIFT_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
+# A sub-project (a fuzz target) names the repository root itself.
+if(NOT AIRLIFT_SOURCE_ROOT)
+  set(AIRLIFT_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
+endif()
 
 function(airlift_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
@@ -10,8 +13,9 @@ function(airlift_defaults target)
     target_compile_options(${target} PRIVATE -Wno-restrict)
   endif()
   if(AIRLIFT_SANITIZE)
+    # AIRLIFT_SANITIZE_EXTRA: options a sub-project adds after these (a check to leave out).
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined
-      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+      -fno-sanitize-recover=undefined -fno-omit-frame-pointer ${AIRLIFT_SANITIZE_EXTRA})
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
 endfunction()
@@ -84,6 +88,10 @@ function(airlift_test name)
     target_link_options(${name} PRIVATE ${AIRLIFT_WEB_NODE_OPTIONS})
   endif()
   target_compile_definitions(${name} PRIVATE AIRLIFT_SOURCE_DIR="${AIRLIFT_SOURCE_ROOT}")
+  # The test files themselves unoptimised in the sanitizer build: they hold no hot loop (those
+  # are in the libraries, kept at the preset's -O1), and at -O0 they compile in about half the
+  # time, which is most of what `./test` spends building them.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${AIRLIFT_SOURCE_ROOT}
     DISCOVERY_MODE PRE_TEST

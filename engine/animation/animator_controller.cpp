@@ -545,7 +545,7 @@ AnimatorLoadResult AnimatorController::Parse(std::string_view text, std::string_
   json root;
   try {
     root = json::parse(text, nullptr, true, /*ignore_comments=*/true);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // parse errors, and numbers beyond a double
     reader.Error(std::string("not valid JSON: ") + e.what());
     result.errors = reader.TakeErrors();
     return result;

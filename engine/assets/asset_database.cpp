@@ -38,6 +38,12 @@ std::string ParseErrorDetail(const std::string& what) {
   return colon == std::string::npos ? what : what.substr(colon + 2);
 }
 
+// The library's message without its "[json.exception.out_of_range.406] " prefix.
+std::string ExceptionDetail(const std::string& what) {
+  const size_t end = what.find("] ");
+  return what.starts_with("[json.exception.") && end != std::string::npos ? what.substr(end + 2) : what;
+}
+
 bool IsInside(const fs::path& path, const fs::path& root) {
   auto [r, p] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
   return r == root.end();
@@ -129,6 +135,9 @@ AssetDatabase::JsonFile AssetDatabase::ReadJsonFile(const std::string& path) con
     out.error = LoadError{path, "",
                           "invalid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
                               ParseErrorDetail(e.what())};
+  } catch (const json::exception& e) {
+    // A number beyond a double ("1e999"): the library names it but not where it is.
+    out.error = LoadError{path, "", "invalid JSON: " + ExceptionDetail(e.what())};
   }
   return out;
 }

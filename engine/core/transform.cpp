@@ -70,20 +70,19 @@ glm::vec3 Transform::LossyScale() const {
 }
 
 void Transform::SetPosition(const glm::vec3& world) {
-  if (const Transform* parent = Parent()) {
-    _localPosition = parent->InverseTransformPoint(world);
-  } else {
-    _localPosition = world;
-  }
+  // The local value is checked: a parent scaled to zero turns a finite world value into NaN.
+  const Transform* parent = Parent();
+  const glm::vec3 local = parent ? parent->InverseTransformPoint(world) : world;
+  if (!IsFinite(local)) return RefuseNonFinite(*this, "Transform.SetPosition", world);
+  _localPosition = local;
   Changed();
 }
 
 void Transform::SetRotation(const glm::quat& world) {
-  if (const Transform* parent = Parent()) {
-    _localRotation = glm::normalize(glm::inverse(parent->Rotation()) * world);
-  } else {
-    _localRotation = glm::normalize(world);
-  }
+  const Transform* parent = Parent();
+  const glm::quat local = glm::normalize(parent ? glm::inverse(parent->Rotation()) * world : world);
+  if (!IsFinite(local)) return RefuseNonFinite(*this, "Transform.SetRotation", world);
+  _localRotation = local;
   Changed();
 }
 

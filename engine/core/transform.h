@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/finite_guard.h"
 
 namespace airlift {
 
@@ -28,20 +29,25 @@ class Transform final : public Component {
   const glm::vec3& LocalPosition() const { return _localPosition; }
   const glm::quat& LocalRotation() const { return _localRotation; }
   const glm::vec3& LocalScale() const { return _localScale; }
+  // The setters refuse NaN and infinity (see finite_guard.h): the pose stays as it was.
   void SetLocalPosition(const glm::vec3& p) {
+    if (!IsFinite(p)) return RefuseNonFinite(*this, "Transform.SetLocalPosition", p);
     _localPosition = p;
     Changed();
   }
   void SetLocalRotation(const glm::quat& q) {
+    if (!IsFinite(q)) return RefuseNonFinite(*this, "Transform.SetLocalRotation", q);
     _localRotation = glm::normalize(q);
     Changed();
   }
   void SetLocalScale(const glm::vec3& s) {
+    if (!IsFinite(s)) return RefuseNonFinite(*this, "Transform.SetLocalScale", s);
     _localScale = s;
     Changed();
   }
   glm::vec3 LocalEulerAngles() const { return EulerFromQuat(_localRotation); }
   void SetLocalEulerAngles(const glm::vec3& degrees) {
+    if (!IsFinite(degrees)) return RefuseNonFinite(*this, "Transform.SetLocalEulerAngles", degrees);
     _localRotation = QuatFromEuler(degrees);
     Changed();
   }

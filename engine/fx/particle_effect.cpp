@@ -24,7 +24,12 @@ constexpr int kMaxCyclesPerStep = 64;
 
 bool FieldCodec<ParticleRange>::Read(const nlohmann::json& v, ParticleRange& out, FieldReader& r) {
   if (v.is_number()) {
-    out = ParticleRange::Constant(v.get<float>());
+    float value = 0.0f;
+    if (!NumberToFloat(v, value)) {
+      r.Error("number out of range for a float: " + v.dump());
+      return false;
+    }
+    out = ParticleRange::Constant(value);
     return true;
   }
   float pair[2];

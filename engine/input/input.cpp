@@ -14,16 +14,20 @@ void Input::MovePointer(glm::vec2 position) {
   if (std::isfinite(position.x) && std::isfinite(position.y)) _position = position;
 }
 
+// A second press of a held button, or a release of one not held, comes from another finger
+// or pointer: it is ignored with its position, which is not the primary pointer's.
 void Input::PressButton(int button, glm::vec2 position) {
+  if (Valid(button) && _buttons[button].held) return;
   MovePointer(position);
-  if (!Valid(button) || _buttons[button].held) return;
+  if (!Valid(button)) return;
   _buttons[button].down = true;
   _buttons[button].held = true;
 }
 
 void Input::ReleaseButton(int button, glm::vec2 position) {
+  if (Valid(button) && !_buttons[button].held) return;
   MovePointer(position);
-  if (!Valid(button) || !_buttons[button].held) return;
+  if (!Valid(button)) return;
   _buttons[button].up = true;
   _buttons[button].held = false;
 }

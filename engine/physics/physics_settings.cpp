@@ -124,9 +124,10 @@ PhysicsSettings ParsePhysicsSettings(const nlohmann::json& json, const std::stri
   if (json.contains("gravity")) {
     const auto& g = json["gravity"];
     bool ok = g.is_array() && g.size() == 3;
-    for (size_t i = 0; ok && i < 3; ++i) ok = g[i].is_number();
+    float v[3] = {0, 0, 0};
+    for (size_t i = 0; ok && i < 3; ++i) ok = NumberToFloat(g[i], v[i]);
     if (ok) {
-      s.gravity = {g[0].get<float>(), g[1].get<float>(), g[2].get<float>()};
+      s.gravity = {v[0], v[1], v[2]};
     } else {
       r.Error("gravity", "expected a list of 3 numbers, found " + JsonTypeName(g));
     }
@@ -175,7 +176,7 @@ PhysicsSettings LoadPhysicsSettings(const std::filesystem::path& assetsDir, std:
   nlohmann::json json;
   try {
     json = nlohmann::json::parse(text.str(), nullptr, true, /*ignore_comments=*/true);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // parse errors, and numbers beyond a double
     errors.push_back(label + ": not valid JSON (" + e.what() + ")");
     return PhysicsSettings();
   }

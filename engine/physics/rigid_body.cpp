@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/core/finite_guard.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/physics/native.h"
@@ -122,6 +123,7 @@ void RigidBody::OnDisable() {
 glm::vec3 RigidBody::Velocity() const { return _native->body ? ToGlm(_native->body->getLinearVelocity()) : _velocity; }
 
 void RigidBody::SetVelocity(const glm::vec3& v) {
+  if (!IsFinite(v)) return RefuseNonFinite(*this, "RigidBody.SetVelocity", v);
   if (!_native->body) {
     _velocity = v;
     return;
@@ -135,6 +137,7 @@ glm::vec3 RigidBody::AngularVelocity() const {
 }
 
 void RigidBody::SetAngularVelocity(const glm::vec3& w) {
+  if (!IsFinite(w)) return RefuseNonFinite(*this, "RigidBody.SetAngularVelocity", w);
   if (!_native->body) {
     _angularVelocity = w;
     return;
@@ -165,6 +168,7 @@ glm::vec3 RigidBody::InertiaTensor() const {
 }
 
 void RigidBody::AddForce(const glm::vec3& force, ForceMode mode) {
+  if (!IsFinite(force)) return RefuseNonFinite(*this, "RigidBody.AddForce", force);
   if (isKinematic) return;
   switch (mode) {
     case ForceMode::Force: _native->force += force; break;
@@ -176,6 +180,7 @@ void RigidBody::AddForce(const glm::vec3& force, ForceMode mode) {
 }
 
 void RigidBody::AddTorque(const glm::vec3& torque, ForceMode mode) {
+  if (!IsFinite(torque)) return RefuseNonFinite(*this, "RigidBody.AddTorque", torque);
   if (isKinematic) return;
   const glm::mat3 invInertia = WorldInverseInertia();
   // The inertia tensor in world axes, to turn an angular acceleration into a torque.
@@ -190,11 +195,16 @@ void RigidBody::AddTorque(const glm::vec3& torque, ForceMode mode) {
 }
 
 void RigidBody::AddForceAtPosition(const glm::vec3& force, const glm::vec3& worldPoint, ForceMode mode) {
+  // Both or neither: a force without its torque would be a different push.
+  if (!IsFinite(worldPoint)) return RefuseNonFinite(*this, "RigidBody.AddForceAtPosition", worldPoint);
+  if (!IsFinite(force)) return RefuseNonFinite(*this, "RigidBody.AddForceAtPosition", force);
   AddForce(force, mode);
   AddTorque(glm::cross(worldPoint - WorldCenterOfMass(), force), mode);
 }
 
 void RigidBody::ApplyImpulse(const glm::vec3& linear, const glm::vec3& angular) {
+  if (!IsFinite(linear)) return RefuseNonFinite(*this, "RigidBody.ApplyImpulse", linear);
+  if (!IsFinite(angular)) return RefuseNonFinite(*this, "RigidBody.ApplyImpulse", angular);
   if (isKinematic || !_native->body) return;
   btRigidBody& rb = *_native->body;
   // The mass and inertia InverseMass and WorldInverseInertia report, which callers solved
@@ -226,11 +236,13 @@ glm::quat RigidBody::Rotation() const {
 }
 
 void RigidBody::MovePosition(const glm::vec3& position) {
+  if (!IsFinite(position)) return RefuseNonFinite(*this, "RigidBody.MovePosition", position);
   GetTransform().SetPosition(position);
   GlideToTransform();
 }
 
 void RigidBody::MoveRotation(const glm::quat& rotation) {
+  if (!IsFinite(rotation)) return RefuseNonFinite(*this, "RigidBody.MoveRotation", rotation);
   GetTransform().SetRotation(rotation);
   GlideToTransform();
 }

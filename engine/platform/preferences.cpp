@@ -285,8 +285,16 @@ bool Preferences::Save() {
   return Persist();
 }
 
+Preferences::Batch::Batch(Preferences& prefs) : _prefs(prefs) { ++_prefs._batches; }
+
+Preferences::Batch::~Batch() {
+  if (--_prefs._batches == 0 && _prefs._dirty) _prefs.Persist();
+}
+
 bool Preferences::Persist() {
   if (!_persistent) return false;
+  // Written once when the outermost batch ends.
+  if (_batches > 0) return true;
   Json document = {{Ints, Json::object()}, {Floats, Json::object()}, {Strings, Json::object()}};
   for (const auto& [key, value] : _values) {
     if (const std::int32_t* number = std::get_if<std::int32_t>(&value)) {

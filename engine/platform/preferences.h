@@ -68,7 +68,22 @@ class Preferences final : public EngineService {
   void DeleteKey(std::string_view key);
   void DeleteAll();
 
-  // Writes the file now. Every change already does; this retries after a failure.
+  // Changes made while a Batch lives reach the file in one write when the outermost Batch
+  // ends, so that values that belong together (a win's stars and its money) are never
+  // stored one without the other. Reads see the changes at once.
+  class Batch {
+   public:
+    explicit Batch(Preferences& prefs);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Preferences& _prefs;
+  };
+
+  // Writes the file now (inside a Batch: when it ends). Every change already does; this
+  // retries after a failure.
   // False when the file could not be written (or writing is off, see IsPersistent).
   bool Save();
 
@@ -89,6 +104,7 @@ class Preferences final : public EngineService {
   std::map<std::string, Value, std::less<>> _values;
   bool _persistent = true;
   bool _dirty = false;  // memory holds changes the file does not
+  int _batches = 0;     // Batches alive; the file is written when the last one ends
   std::set<FileError> _reportedFailures;
 };
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/core/transform.h"
 #include "engine/platform/portable.h"
@@ -29,13 +30,28 @@ bool ReadFloats(const nlohmann::json& value, float* out, int count, FieldReader&
                  (value.is_array() ? "a list of " + std::to_string(value.size()) : JsonTypeName(value)));
     return false;
   }
+  // Checked whole first: a refused list leaves `out` as it was.
   for (int i = 0; i < count; ++i) {
-    if (!value[static_cast<size_t>(i)].is_number()) {
-      reader.Error("expected a number at [" + std::to_string(i) + "], found " + JsonTypeName(value[static_cast<size_t>(i)]));
+    const nlohmann::json& item = value[static_cast<size_t>(i)];
+    float number = 0.0f;
+    if (!item.is_number()) {
+      reader.Error("expected a number at [" + std::to_string(i) + "], found " + JsonTypeName(item));
+      return false;
+    }
+    if (!NumberToFloat(item, number)) {
+      reader.Error("number out of range for a float at [" + std::to_string(i) + "]: " + item.dump());
       return false;
     }
   }
-  for (int i = 0; i < count; ++i) out[i] = value[static_cast<size_t>(i)].get<float>();
+  for (int i = 0; i < count; ++i) NumberToFloat(value[static_cast<size_t>(i)], out[i]);
+  return true;
+}
+
+bool NumberToFloat(const nlohmann::json& value, float& out) {
+  if (!value.is_number()) return false;
+  const double number = value.get<double>();
+  if (!std::isfinite(number) || std::abs(number) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+  out = static_cast<float>(number);
   return true;
 }
 

@@ -49,6 +49,9 @@ std::string JsonTypeName(const nlohmann::json& value);
 bool ReadColor(const nlohmann::json& value, Color& out, FieldReader& reader);
 bool ReadQuatEuler(const nlohmann::json& value, glm::quat& out, FieldReader& reader);
 bool ReadFloats(const nlohmann::json& value, float* out, int count, FieldReader& reader);
+// A JSON number as a float; false for anything else, and for a number beyond the float's
+// range, which would turn into an infinity (JSON itself has no NaN or infinity).
+bool NumberToFloat(const nlohmann::json& value, float& out);
 // The shortest text that reads back as the same number: integral values as integers (18, not
 // 18.0), others with the fewest digits that round-trip in the type (0.05f as 0.05). False for
 // NaN and infinities, which JSON cannot hold.
@@ -133,7 +136,14 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
       r.Error("expected a number, found " + JsonTypeName(v));
       return false;
     }
-    out = v.get<T>();
+    if constexpr (std::is_same_v<T, float>) {
+      if (!NumberToFloat(v, out)) {
+        r.Error("number out of range for a float: " + v.dump());
+        return false;
+      }
+    } else {
+      out = v.get<T>();
+    }
     return true;
   }
   static bool Write(const T& value, nlohmann::json& out, FieldWriter& w)

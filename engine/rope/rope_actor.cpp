@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/finite_guard.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
@@ -255,6 +256,8 @@ bool RopeActor::Tear(int element) {
 
 void RopeActor::AddForce(const glm::vec3& force, ForceMode mode) {
   if (!_solver) return;
+  // Checked once here, not per particle in the simulation.
+  if (!IsFinite(force)) return RefuseNonFinite(*this, "RopeActor.AddForce", force);
   const ParticleForceMode m = mode == ForceMode::Force          ? ParticleForceMode::Force
                               : mode == ForceMode::Acceleration ? ParticleForceMode::Acceleration
                               : mode == ForceMode::Impulse      ? ParticleForceMode::Impulse
@@ -265,10 +268,12 @@ void RopeActor::AddForce(const glm::vec3& force, ForceMode mode) {
 
 void RopeActor::MoveParticle(int particle, const glm::vec3& solverPosition) {
   if (!_solver) return;
+  if (!IsFinite(solverPosition)) return RefuseNonFinite(*this, "RopeActor.MoveParticle", solverPosition);
   _solver->Simulation().MoveParticle(particle, solverPosition);
 }
 
 void RopeActor::Reel(float length) {
+  if (!IsFinite(length)) return RefuseNonFinite(*this, "RopeActor.Reel", length);
   if (!_solver || _chains.empty() || !blueprint) return;
   ParticleSimulation& sim = _solver->Simulation();
   const int chain = _chains.front();

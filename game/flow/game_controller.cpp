@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -276,10 +277,14 @@ void GameController::OnFinishGame(Signals::OnFinishGame obj) {
 
   // The firing sites do not rate the level; the star rule does, and only a win earns stars.
   const int32_t stars = obj.Finished ? ReturnNumberOfStars() : 0;
-  // Stored at once with the money, so that progress is never half written.
-  SetSavedStars(stars);
+  // Stored in one write with the money, so that progress is never half written.
+  {
+    std::optional<airlift::Preferences::Batch> together;
+    if (airlift::Preferences* prefs = Prefs()) together.emplace(*prefs);
+    SetSavedStars(stars);
+    if (obj.Finished && _levelConfig) AddMoney(_levelConfig->Revenue);
+  }
   if (_view) _view->UpdateWinPanelStars(stars);
-  if (obj.Finished && _levelConfig) AddMoney(_levelConfig->Revenue);
 
   // The routines belong to this controller and stop with it, so `this` outlives them.
   StartRoutine(Utils::WaitForSeconds(FirstDelay, [this] {

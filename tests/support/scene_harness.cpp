@@ -61,6 +61,16 @@ void SceneHarness::MoveTo(glm::vec2 position) {
   Step();
 }
 
+void SceneHarness::PressSecondPointer(glm::vec2 position) {
+  _runtime->Script().Press(position);
+  Step();
+}
+
+void SceneHarness::ReleaseSecondPointer(glm::vec2 position) {
+  _runtime->Script().Release(position);
+  Step();
+}
+
 void SceneHarness::Tap(glm::vec2 position) {
   Press(position);
   Release();

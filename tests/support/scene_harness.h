@@ -58,6 +58,10 @@ class SceneHarness {
   // Moves the pointer without pressing (one frame).
   void MoveTo(glm::vec2 position);
   void Tap(glm::vec2 position);
+  // A second finger while the primary pointer is held (one frame each): its press comes while
+  // the primary is down, its release after the primary's. The primary pointer stays put.
+  void PressSecondPointer(glm::vec2 position);
+  void ReleaseSecondPointer(glm::vec2 position);
   void Key(airlift::Key key);
 
   SceneObject* Find(std::string_view path) { return ActiveScene().Find(path); }

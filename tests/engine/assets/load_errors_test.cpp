@@ -91,6 +91,41 @@ TEST_F(LoadErrorsTest, EveryMistakeGivesOneErrorNamingFileAndPlace) {
   for (int i = 0; i < 3; ++i) engine.Frame();
 }
 
+// Numbers beyond the float's range would enter the scene as infinities: each is refused with
+// its place, the field keeps its default and the rest of the object is built.
+TEST_F(LoadErrorsTest, NumbersBeyondAFloatAreRefusedWhereTheyAreWritten) {
+  const ExpectedError expected[] = {
+      {"scenes/out_of_range.json", "objects[0].transform.position", "number out of range for a float at [0]: 1e+39"},
+      {"scenes/out_of_range.json", "objects[1].transform.rotation", "number out of range for a float at [1]: -1e+300"},
+      {"scenes/out_of_range.json", "objects[2].transform.scale", "number out of range for a float at [2]: 4e+38"},
+      {"scenes/out_of_range.json", "objects[3].components[0].speed", "number out of range for a float: 1e+300"},
+      {"scenes/out_of_range.json", "objects[3].components[0].direction", "out of range for a float at [1]: -3.5e+38"},
+      {"scenes/out_of_range.json", "objects[3].components[0].spin", "number out of range for a float at [3]: 1e+40"},
+      {"scenes/out_of_range.json", "objects[3].components[0].color", "number out of range for a float at [0]: 1e+39"},
+  };
+  Scene& scene = Load("scenes/out_of_range.json");
+  const std::vector<std::string> errors = ErrorLines();
+  for (const ExpectedError& e : expected) {
+    const auto matches = std::count_if(errors.begin(), errors.end(), [&](const std::string& line) {
+      return line.starts_with(Prefix(e)) && line.find(e.fragment) != std::string::npos;
+    });
+    EXPECT_EQ(matches, 1) << e << "\nerrors:\n" << ::testing::PrintToString(errors);
+  }
+  EXPECT_EQ(errors.size(), std::size(expected)) << ::testing::PrintToString(errors);
+
+  ASSERT_EQ(scene.Roots().size(), 4u);
+  EXPECT_EQ(Root(scene, "Far").GetTransform().LocalPosition(), glm::vec3(0.0f));
+  EXPECT_EQ(Root(scene, "Spun").GetTransform().LocalRotation(), glm::quat(1, 0, 0, 0));
+  EXPECT_EQ(Root(scene, "Huge").GetTransform().LocalScale(), glm::vec3(1.0f));
+  const TestMover* fast = Root(scene, "Fast").GetComponent<TestMover>();
+  ASSERT_NE(fast, nullptr);
+  EXPECT_EQ(fast->speed, 0.0f);
+  EXPECT_EQ(fast->direction, glm::vec3(0.0f));
+  EXPECT_EQ(fast->spin, glm::quat(1, 0, 0, 0));
+  EXPECT_EQ(fast->count, 3) << "the other fields are read";
+  engine.Frame();
+}
+
 struct UnreadableScene {
   const char* path;
   const char* error;  // the whole error line
@@ -118,6 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableScene{"scenes/not_object.json",
                         "scenes/not_object.json: expected an object with \"name\" and \"objects\", found a list"},
         UnreadableScene{"scenes/nowhere.json", "scenes/nowhere.json: cannot load: no such file"},
+        UnreadableScene{"scenes/overflow.json",
+                        "scenes/overflow.json: invalid JSON: number overflow parsing '1e999'"},
         UnreadableScene{"../data/scenes/basic.json",
                         "../data/scenes/basic.json: cannot load: the path leaves the assets folder"},
         UnreadableScene{"/etc/passwd", "/etc/passwd: cannot load: the path is absolute"}));

@@ -61,11 +61,19 @@ TEST_F(InputTest, OddPointerInputIsIgnored) {
 
   script.Press({4, 4});
   script.NextFrame();
-  script.Press({9, 9});  // a second press of a held button
+  script.Press({9, 9});  // a second press of a held button: another finger
   engine.Frame();
   engine.Frame();
   EXPECT_FALSE(input().GetMouseButtonDown(0));
   EXPECT_TRUE(input().GetMouseButton(0));
+  EXPECT_EQ(input().MousePosition(), glm::vec2(4, 4)) << "the other finger does not move the pointer";
+  script.Release({4, 4});
+  script.NextFrame();
+  script.Release({9, 9});  // that finger lifting after the first one
+  engine.Frame();
+  engine.Frame();
+  EXPECT_FALSE(input().GetMouseButtonUp(0));
+  EXPECT_EQ(input().MousePosition(), glm::vec2(4, 4));
 }
 
 TEST_F(InputTest, KeysHaveTheSameEdges) {

@@ -146,6 +146,38 @@ TEST(PreferencesTest, DeletionsAreWrittenAtOnce) {
   EXPECT_FALSE(prefs.HasKey("Name"));
 }
 
+// A batch is one write: the file holds all of its changes or none of them.
+TEST(PreferencesTest, ABatchReachesTheFileInOneWriteWhenItsOutermostScopeEnds) {
+  TempFolder folder;
+  Preferences prefs(folder.Path());
+  prefs.SetInt("Money", 100);
+  const std::string before = Contents(prefs.FilePath());
+  {
+    Preferences::Batch outer(prefs);
+    prefs.SetInt("Level1", 3);
+    {
+      Preferences::Batch inner(prefs);
+      prefs.SetInt("Money", 150);
+    }
+    EXPECT_EQ(Contents(prefs.FilePath()), before) << "an inner batch writes nothing";
+    prefs.DeleteKey("Missing");
+    EXPECT_EQ(prefs.GetInt("Money"), 150) << "reads see the change at once";
+    EXPECT_EQ(Contents(prefs.FilePath()), before);
+  }
+  Preferences reopened(folder.Path());
+  EXPECT_EQ(reopened.GetInt("Money"), 150);
+  EXPECT_EQ(reopened.GetInt("Level1"), 3);
+  // A batch without a change writes nothing: the file is not replaced.
+  auto inode = [&] {
+    struct stat info {};
+    ::stat(prefs.FilePath().c_str(), &info);
+    return info.st_ino;
+  };
+  const auto written = inode();
+  { Preferences::Batch idle(prefs); }
+  EXPECT_EQ(inode(), written);
+}
+
 TEST(PreferencesTest, KeysNeverReachAPath) {
   const std::vector<std::string> keys = {"../escape", "/etc/passwd",          "a/b", "", "prefs.json", "..", "$HOME",
                                          "%s%n",      std::string("\0nul", 4)};
