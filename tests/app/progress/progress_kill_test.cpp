@@ -55,14 +55,14 @@ std::string ReadText(const fs::path& path) {
 // Play, then a throw that fastens the left bot and one that fastens the right bot: a win.
 fs::path MakeReplay(const fs::path& root) {
   const fs::path replay = root / "win.jsonl";
-  std::ofstream(replay) << R"({"frame": 30, "press": [270, 220]}
-{"frame": 32, "release": [270, 220]}
-{"frame": 180, "press": [270, 480]}
-{"frame": 185, "move": [120, 380]}
-{"frame": 190, "release": [120, 380]}
-{"frame": 330, "press": [270, 480]}
-{"frame": 335, "move": [450, 460]}
-{"frame": 340, "release": [450, 460]}
+  std::ofstream(replay) << R"({"frame": 20, "press": [270, 220]}
+{"frame": 22, "release": [270, 220]}
+{"frame": 80, "press": [345, 530]}
+{"frame": 84, "move": [270, 480]}
+{"frame": 90, "release": [195, 430]}
+{"frame": 230, "press": [180, 490]}
+{"frame": 234, "move": [270, 480]}
+{"frame": 240, "release": [360, 470]}
 )";
   return replay;
 }

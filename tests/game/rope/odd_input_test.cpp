@@ -67,8 +67,12 @@ class FullLevel {
     return button->Owner().GetComponent<airlift::RectTransform>()->ScreenRect().Center();
   }
   void TapPlay() { harness.Tap(Centre(Screens().playButton)); }
+  // Until a throw is allowed, and a quarter second more: a bot just fastened hands its new
+  // rope over a few frames after it allows throwing.
   bool WaitToShoot() {
-    return harness.StepUntil([&] { return Controller().ReturnIfCanShoot() && Input().CanShoot(); }, 400);
+    if (!harness.StepUntil([&] { return Controller().ReturnIfCanShoot() && Input().CanShoot(); }, 400)) return false;
+    harness.Step(15);
+    return true;
   }
   // Steps until the throw has fastened a bot; false when none was within three seconds.
   bool WaitForRope(int ropes) {
@@ -99,14 +103,11 @@ class FullLevel {
     }
     return path;
   }
-  // Warnings and errors, but the rope's impulses that the bodies refuse once the ropes are
-  // pulled in after a win: a known instability of that phase, stopped where it reaches the
-  // bodies (see non_finite_test.cpp), not something these inputs cause.
+  // Every warning and error of the run: none is expected, whatever the input.
   std::vector<std::string> Errors() {
     std::vector<std::string> lines;
     for (const auto& line : harness.Log().Lines()) {
       if (line.level == airlift::LogLevel::Info) continue;
-      if (line.text.find("RigidBody.ApplyImpulse refused a NaN") != std::string::npos) continue;
       lines.push_back(line.text);
     }
     return lines;
