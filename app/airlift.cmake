@@ -49,12 +49,27 @@ endif()
 airlift_library(airlift_app_level_check
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tools/check_report.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tools/drag_dice.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tools/forked_run.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tools/level_check.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tools/level_session.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tools/scratch_folder.cpp
   DEPS airlift_runtime airlift_input airlift_render airlift_ui airlift_framework_signal ${AIRLIFT_SCENE_LIBRARIES})
 if(NOT EMSCRIPTEN)
   airlift_executable(airlift-check
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tools/check_main.cpp
     DEPS airlift_app_level_check airlift_assets)
+endif()
+
+# airlift-soak: the build list's levels played over and over by replays and random drags, every
+# body and rope particle checked for NaN each frame; run in the sanitizer build.
+airlift_library(airlift_app_soak
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tools/finite_state.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tools/soak_run.cpp
+  DEPS airlift_app_level_check airlift_assets airlift_physics airlift_rope)
+if(NOT EMSCRIPTEN)
+  airlift_executable(airlift-soak
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tools/soak_main.cpp
+    DEPS airlift_app_soak)
 endif()

@@ -13,6 +13,7 @@
 #include "app/tools/check_report.h"
 #include "app/tools/forked_run.h"
 #include "app/tools/level_check.h"
+#include "app/tools/scratch_folder.h"
 #include "engine/assets/asset_database.h"
 #include "engine/assets/load_result.h"
 #include "engine/runtime/runtime.h"
@@ -80,31 +81,6 @@ std::string Parse(const std::vector<std::string>& args, CheckCommand& command, b
   return {};
 }
 
-// The two-digit replay name of a build index, else the scene file's own name.
-std::string ReplayName(const airlift::LevelRef& level) {
-  if (level.buildIndex < 0) return std::filesystem::path(level.path).stem().string() + ".jsonl";
-  char name[32];
-  std::snprintf(name, sizeof name, "%02d.jsonl", level.buildIndex);
-  return name;
-}
-
-// A scratch data folder for the levels' progress, removed at the end.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "airlift-check-XXXXXX").string();
-    if (mkdtemp(pattern.data())) _path = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    if (!_path.empty()) std::filesystem::remove_all(_path, ec);
-  }
-  const std::filesystem::path& Path() const { return _path; }
-
- private:
-  std::filesystem::path _path;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,7 +95,7 @@ int main(int argc, char** argv) {
     std::printf("%s", kUsage);
     return 0;
   }
-  ScratchFolder scratch;
+  airlift::ScratchFolder scratch("airlift-check");
   if (scratch.Path().empty()) {
     std::fprintf(stderr, "airlift-check: no scratch folder could be made in %s\n",
                  std::filesystem::temp_directory_path().string().c_str());
@@ -192,7 +168,7 @@ int main(int argc, char** argv) {
     }
     std::string replayFile;
     if (report.won) {
-      replayFile = (command.out / ReplayName(level)).string();
+      replayFile = (command.out / airlift::ReplayFileName(level)).string();
       std::ofstream file(replayFile, std::ios::binary | std::ios::trunc);
       file << "# airlift-check: a win of " << level.path << " in " << report.throws
            << " throws; play it with: airlift --scene " << level.SceneArgument() << " --replay " << replayFile << "\n"

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <sstream>
 
+#include "app/tools/drag_dice.h"
 #include "app/tools/forked_run.h"
 
 #include <nlohmann/json.hpp>
@@ -119,29 +121,6 @@ Found Search(LevelSession& session, int throwsMade, int hooks, long tried, const
   }
   return result;
 }
-
-// Uniform in [0, 1) from 53 bits of a 64-bit generator: the same numbers on every platform.
-class DragDice {
- public:
-  explicit DragDice(uint64_t seed) : _state(seed) {}
-  double Next() {
-    // splitmix64
-    uint64_t z = (_state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return static_cast<double>(z >> 11) * (1.0 / 9007199254740992.0);
-  }
-  // Any direction; lengths from a short flick to the longest drag that counts.
-  Drag Roll(float maxDrag) {
-    const float angle = static_cast<float>(Next()) * 2.0f * kPi;
-    const float length = maxDrag * (0.15f + 0.85f * static_cast<float>(Next()));
-    return {glm::vec2(std::cos(angle), std::sin(angle)) * length};
-  }
-
- private:
-  uint64_t _state;
-};
 
 // Random play from the moment `session` stands at, up to `throws` throws; true when it wins.
 // A throw that misses (nothing fastened when the game reels it back) is taken back: the next
@@ -286,6 +265,13 @@ LevelReport CheckLevel(const LevelRef& level, const CheckOptions& options) {
   }
   report.cpuSeconds = CpuSecondsWithChildren() - cpuStart;
   return report;
+}
+
+std::string ReplayFileName(const LevelRef& level) {
+  if (level.buildIndex < 0) return std::filesystem::path(level.path).stem().string() + ".jsonl";
+  char name[32];
+  std::snprintf(name, sizeof name, "%02d.jsonl", level.buildIndex);
+  return name;
 }
 
 std::string EncodeReport(const LevelReport& r) {

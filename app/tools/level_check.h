@@ -47,6 +47,10 @@ struct LevelReport {
   double WinShare() const { return playthroughs > 0 ? static_cast<double>(playthroughWins) / playthroughs : 0.0; }
 };
 
+// The file a level's winning replay is written to: its two-digit build index ("01.jsonl"),
+// else the scene file's own name.
+std::string ReplayFileName(const LevelRef& level);
+
 // The report as text and back, for a level checked in a copy of the process.
 std::string EncodeReport(const LevelReport& report);
 LevelReport DecodeReport(const std::string& text);

@@ -29,6 +29,20 @@ constexpr glm::vec2 kDragCentre{270.0f, 480.0f};
 
 }  // namespace
 
+bool ThrowAllowed(const GameController* controller, const RopeHandler* handler, const InputSystem* input) {
+  if (!controller || !handler || !input || controller->IsDecided()) return false;
+  if (!controller->ReturnIfCanShoot() || !input->CanShoot() || !handler->CanAttachRope()) return false;
+  if (!handler->CurrentRope() || !handler->ReturnHandle() || handler->ReturnIfAttachedHook()) return false;
+  return true;
+}
+
+std::optional<glm::vec2> ButtonCentre(const Button& button) {
+  const RectTransform* rect = button.Owner().GetComponent<RectTransform>();
+  if (!rect) return std::nullopt;
+  const UiRect area = rect->ScreenRect();
+  return glm::round((area.min + area.max) * 0.5f);
+}
+
 LevelSession::LevelSession(const std::filesystem::path& assetsRoot, const std::filesystem::path& dataDir) {
   RuntimeOptions options;
   options.headless = true;
@@ -103,15 +117,13 @@ bool LevelSession::Start(std::string& why) {
       });
   // Play is pressed where a player would press it: in the middle of the button.
   const View* view = _controller->_view.Get();
-  const RectTransform* rect = view && view->playButton ? view->playButton->Owner().GetComponent<RectTransform>() : nullptr;
-  if (!rect) {
+  const std::optional<glm::vec2> centre = view && view->playButton ? ButtonCentre(*view->playButton) : std::nullopt;
+  if (!centre) {
     why = "the level's Play button has no RectTransform";
     return false;
   }
-  const UiRect play = rect->ScreenRect();
-  const glm::vec2 centre = glm::round((play.min + play.max) * 0.5f);
-  _replay.AddPress(_frame + 1, centre);
-  _replay.AddRelease(_frame + 3, centre);
+  _replay.AddPress(_frame + 1, *centre);
+  _replay.AddRelease(_frame + 3, *centre);
   Step();
   Step();
   Step();
@@ -123,12 +135,7 @@ bool LevelSession::Start(std::string& why) {
   return true;
 }
 
-bool LevelSession::ReadyToThrow() const {
-  if (!_controller || !_handler || !_input || Decided()) return false;
-  if (!_controller->ReturnIfCanShoot() || !_input->CanShoot() || !_handler->CanAttachRope()) return false;
-  if (!_handler->CurrentRope() || !_handler->ReturnHandle() || _handler->ReturnIfAttachedHook()) return false;
-  return true;
-}
+bool LevelSession::ReadyToThrow() const { return ThrowAllowed(_controller.Get(), _handler.Get(), _input.Get()); }
 
 bool LevelSession::WaitUntilReady(long limit) {
   long ready = 0;

@@ -20,6 +20,15 @@ class RopeHandler;
 
 namespace airlift {
 
+class Button;
+
+// Whether the game allows a throw now: the level runs undecided, shooting is on, and the
+// handle is held with a rope that no hook holds.
+bool ThrowAllowed(const GameController* controller, const RopeHandler* handler, const InputSystem* input);
+// The screen pixel in the middle of a button, where a player presses it; nullopt when it has
+// no RectTransform.
+std::optional<glm::vec2> ButtonCentre(const Button& button);
+
 // Which level scene to play and how `airlift` plays it back: by build index when it is in the
 // build list (the level then reads its own number and tuning), else by its file.
 struct LevelRef {

@@ -36,6 +36,12 @@ constexpr float kSlackFraction = 0.05f;
 // A rope between fixed ends at most this fraction longer than the line between them is
 // held straight (see LetEndsWin): its sag would be under about 1 % of the span.
 constexpr float kStraightAllowance = 1e-4f;
+// The farthest one solve may move a particle, in shortest rest lengths. A short run pinned
+// at both ends and pulled nearly straight makes the linearised system nearly singular (its
+// elements cannot all lengthen at once): a handle thrown just after its reel-in gave tension
+// impulses that moved the inner particles 2000 m in one substep, and NaN the next. No real
+// correction comes near this; one that does is cut back along its own direction.
+constexpr float kLargestSolveMove = 4.0f;
 
 // A slack element stretched by more than this fraction after the solve is solved again,
 // up to this many times, and so is any element stretched by more than kTautRecheck.
@@ -883,9 +889,20 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
                                   Float4{});
     // Touching particles move in the pass below.
     const Float4 free = Load4(_loose.data() + j);
-    const Float4 dx = wj * (soft * vx + toward * ux) * free;
-    const Float4 dy = wj * (soft * vy + toward * uy) * free;
-    const Float4 dz = wj * (soft * vz + toward * uz) * free;
+    Float4 dx = wj * (soft * vx + toward * ux) * free;
+    Float4 dy = wj * (soft * vy + toward * uy) * free;
+    Float4 dz = wj * (soft * vz + toward * uz) * free;
+    const Float4 move2 = dx * dx + dy * dy + dz * dz;
+    const float cap = kLargestSolveMove * _shortestRest;
+    if (const Mask4 over = move2 > Splat4(cap * cap); Any4(over)) {
+      for (int lane = 0; lane < 4; ++lane) {
+        if (!over[lane]) continue;
+        const float k = cap / std::sqrt(move2[lane]);
+        dx[lane] *= k;
+        dy[lane] *= k;
+        dz[lane] *= k;
+      }
+    }
     largest = Max4(largest, dx * dx + dy * dy + dz * dz);
     if (j + 3 <= m && (chain.consecutive || Consecutive(chain.particles, j))) {
       AddTriples4(chain.positions + 3 * chain.particles[j], dx, dy, dz);
