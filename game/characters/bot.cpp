@@ -108,7 +108,10 @@ void Bot::TakeSpine() {
   if (!_spine && _zelboRagdollRoot && _zelboRagdollRoot->Children().size() > 1) {
     _spine = airlift::Ref<airlift::Transform>(&_zelboRagdollRoot->Children()[1]->GetTransform());
   }
-  if (_spine) _spineInitialRotation = _spine->EulerAngles();
+  if (_spine) {
+    _spineInitialRotation = _spine->EulerAngles();
+    _spineInitialPosition = _spine->LocalPosition();
+  }
 }
 
 airlift::Transform* Bot::ReturnHand() const { return _initialHandPosition.Get(); }
@@ -128,11 +131,14 @@ void Bot::RotateSpine(float angles) {
 void Bot::ReturnSpineToInitialRotation() {
   if (!_spine) return;
   airlift::Tweens::Rotate(*_spine, airlift::QuatFromEuler(_spineInitialRotation), SpineReturnTime);
+  airlift::Tweens::MoveLocal(*_spine, _spineInitialPosition, SpineReturnTime);
 }
 
 void Bot::Push(float force) {
   if (!_spine) return;
-  _spine->SetLocalPosition(_spine->LocalPosition() - glm::vec3(force, 0.0f, 0.0f));
+  // A recoil of the chest, in metres per unit of force: a whole unit, as the rig's scale once
+  // made it, would leave the chest a metre beside the bot.
+  _spine->SetLocalPosition(_spine->LocalPosition() - glm::vec3(force * PushDistance, 0.0f, 0.0f));
 }
 
 void Bot::ChangeSkinnedMeshes(const std::vector<airlift::Ref<airlift::Transform>>& bones, airlift::SceneObject* root) {

@@ -26,6 +26,7 @@ class Bot final : public Attachable {
   static constexpr float RagdollDelay = 0.1f;     // s after the explosion delay
   static constexpr float DropDelay = 0.2f;        // s after the explosion delay
   static constexpr float SpineReturnTime = 1.0f;  // s
+  static constexpr float PushDistance = 0.06f;    // m the chest recoils per unit of Push
 
   bool CameraFollowsBot() const { return _cameraFollowsBot; }
   bool FirstBot() const { return _firstBot; }
@@ -85,6 +86,7 @@ class Bot final : public Attachable {
   airlift::Ref<AttachableObject> _attachableObject;
   bool _cameraFollowsBot = false;
   glm::vec3 _spineInitialRotation{0.0f};
+  glm::vec3 _spineInitialPosition{0.0f};
   airlift::Ref<airlift::Transform> _initialHandPosition;
   std::vector<airlift::Ref<airlift::Transform>> _ragdollBones;
   std::vector<airlift::Ref<airlift::Transform>> _zelboRagdollBones;

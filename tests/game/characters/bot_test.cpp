@@ -136,9 +136,13 @@ TEST_F(BotTest, TheSpineLeansAtMostThreeDegreesFromRestAndEasesBack) {
   EXPECT_GT(angles[25], 0.05f);  // still on its way half a second in
   EXPECT_LT(angles.back(), 0.01f);
 
+  // The throw's recoil nudges the chest a few centimetres along x and the return brings it back.
   const glm::vec3 before = spine.LocalPosition();
   bot.Push(-1);
-  EXPECT_NEAR(glm::distance(spine.LocalPosition(), before + glm::vec3(1, 0, 0)), 0.0f, 1e-5f);
+  EXPECT_NEAR(glm::distance(spine.LocalPosition(), before + glm::vec3(Bot::PushDistance, 0, 0)), 0.0f, 1e-5f);
+  bot.ReturnSpineToInitialRotation();
+  harness.Step(70);
+  EXPECT_LT(glm::distance(spine.LocalPosition(), before), 1e-4f);
 }
 
 TEST_F(BotTest, TheFirstBotStartsAttachedOnlyWhenTheRopeStartsAtABot) {
