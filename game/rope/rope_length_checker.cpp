@@ -1,5 +1,8 @@
 #include "game/rope/rope_length_checker.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
@@ -103,5 +106,8 @@ void RopeLengthChecker::LetOutStretch() {
     const airlift::ParticleElement element = _rope->Element(i);
     path += glm::distance(_rope->ParticlePosition(element.first), _rope->ParticlePosition(element.second));
   }
-  if (path > _rope->RestLength()) cursor->ChangeLength(path);
+  // Only what a held rope can store: a rope already torn apart by something else must not pay
+  // out the distance its particles flew.
+  const float rest = _rope->RestLength();
+  if (std::isfinite(path) && path > rest) cursor->ChangeLength(std::min(path, rest * MaxLetOut));
 }

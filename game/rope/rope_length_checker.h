@@ -22,6 +22,9 @@ class Bot;
 // over to gravity. Acts once.
 class RopeLengthChecker final : public airlift::Behaviour, public IRopeLengthChecker {
  public:
+  // The most a freed rope lets out, as a share of its rest length.
+  static constexpr float MaxLetOut = 1.25f;
+
   void EnableRagdoll() override;
   void ReattachBot(airlift::ParticleAttachment& attachment, airlift::SceneObject& bot);
   bool Attached() const { return _attached; }
