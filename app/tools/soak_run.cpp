@@ -408,6 +408,12 @@ void SoakRun::FindReplays() {
       _replays[static_cast<int>(i)] = std::move(text);
       continue;
     }
+    // A level's recorded win, named after its scene file (assets/replays/levels/level_07.jsonl).
+    const std::filesystem::path recorded = _options.replayDir / (std::filesystem::path(level.path).stem().string() + ".jsonl");
+    if (std::string text = ReadText(recorded); !text.empty()) {
+      _replays[static_cast<int>(i)] = std::move(text);
+      continue;
+    }
     const LevelReport report = CheckLevelApart(level, check);
     if (report.won) {
       _replays[static_cast<int>(i)] = report.replay;
