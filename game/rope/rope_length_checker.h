@@ -23,7 +23,7 @@ class Bot;
 class RopeLengthChecker final : public airlift::Behaviour, public IRopeLengthChecker {
  public:
   // The most a freed rope lets out, as a share of its rest length.
-  static constexpr float MaxLetOut = 1.25f;
+  static constexpr float MaxLetOut = 3.0f;
 
   void EnableRagdoll() override;
   void ReattachBot(airlift::ParticleAttachment& attachment, airlift::SceneObject& bot);

@@ -54,22 +54,9 @@ TEST_P(FiniteStateTest, NamesTheObjectAndTheValueThatIsNotFinite) {
 INSTANTIATE_TEST_SUITE_P(
     Values, FiniteStateTest,
     ::testing::Values(
-        BadValueCase{"BodyVelocity",
-                     [](RopeScene&, SceneObject& ball) { ball.GetComponent<RigidBody>()->SetVelocity({0, kNaN, 0}); },
-                     "rigid body 'ball': velocity (0, nan, 0)"},
-        BadValueCase{"BodyAngularVelocity",
-                     [](RopeScene&, SceneObject& ball) {
-                       ball.GetComponent<RigidBody>()->SetAngularVelocity({kInf, 0, 0});
-                     },
-                     "rigid body 'ball': angular velocity (inf, 0, 0)"},
-        BadValueCase{"BodyPosition",
-                     [](RopeScene&, SceneObject& ball) { ball.GetComponent<RigidBody>()->MovePosition({0, 0, -kInf}); },
-                     "rigid body 'ball': position (0, 0, -inf)", 1},
-        BadValueCase{"BodyRotation",
-                     [](RopeScene&, SceneObject& ball) {
-                       ball.GetComponent<RigidBody>()->MoveRotation(glm::quat(kNaN, 0, 0, 0));
-                     },
-                     "rigid body 'ball': rotation (nan", 1},
+        // A body cannot be given a NaN or infinity through its API (refused where it enters, see
+        // the finite-guard tests), so only the particles, which the solver writes itself, are
+        // spoilt here; the check still reads every body.
         BadValueCase{"ParticlePosition",
                      [](RopeScene& s, SceneObject&) {
                        s.solver->Simulation().MoveParticle(s.rope->Particles()[2], {kNaN, 0, 0});
