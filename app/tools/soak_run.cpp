@@ -261,6 +261,9 @@ void SoakRun::PlayReplay(int index, const std::string& text) {
     for (const std::string& e : errors) Warn(e);
     return;
   }
+  // The replay was recorded from a fresh start: the game's random numbers begin where they
+  // began then, or the replay plays another game.
+  _runtime->GetEngine().GetRandom().Seed(1);
   if (!Load(index)) return;
   if (!_parts->controller) return Visit(index);
   ++_figures.levelPlays;

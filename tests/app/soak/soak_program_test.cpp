@@ -77,6 +77,18 @@ TEST_F(SoakFixture, PlaysEachLevelByReplayAndRandomDragsAndTheSeedPlaysItAgain) 
   EXPECT_EQ(LinesStarting(again.out, "warning:"), LinesStarting(first.out, "warning:"));
 }
 
+// The recorded wins were made from a fresh start. Played after other levels in one process,
+// a replay once met the game's random numbers where the plays before had left them, and
+// level 2's win lost every time it followed level 1's random play.
+TEST_F(SoakFixture, EveryRecordedWinWinsAfterTheLevelsPlayedBeforeIt) {
+  BuildList(R"(["scenes/first_scene.json", "scenes/level_01.json", "scenes/level_02.json"])");
+  const std::filesystem::path wins = std::filesystem::path(AIRLIFT_SOURCE_DIR) / "assets/replays/levels";
+  const ProgramRun run = Soak({"--cycles", "1", "--seed", "1", "--replays", wins.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("replays 2 (2 won)"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("replay: not won"), std::string::npos) << run.out;
+}
+
 // Found by this soak: in the helicopter fixture, random play with seeds 7 and 4 blew the
 // rope up. The handle thrown right after a reel-in had brought the rope to its shortest (six
 // particles, pinned to the helicopter and to the handle) left tension impulses of about -200
