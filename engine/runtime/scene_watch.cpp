@@ -1,6 +1,9 @@
 #include "engine/runtime/scene_watch.h"
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 
 #include <glm/gtc/quaternion.hpp>
@@ -71,6 +74,9 @@ SceneWatch::Stamp SceneWatch::StampOf(const std::string& file) const {
   if (ec) return stamp;
   stamp.size = std::filesystem::file_size(*resolved, ec);
   stamp.exists = !ec;
+  std::ifstream in(*resolved, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  stamp.contents = std::hash<std::string>{}(text);
   return stamp;
 }
 

@@ -34,6 +34,8 @@ class SceneWatch {
     bool exists = false;
     std::filesystem::file_time_type time{};
     std::uintmax_t size = 0;
+    // Two saves within one tick of a coarse file clock, of equal size, differ only here.
+    std::size_t contents = 0;
     bool operator==(const Stamp&) const = default;
   };
   Stamp StampOf(const std::string& file) const;

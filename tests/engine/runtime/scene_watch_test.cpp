@@ -76,6 +76,19 @@ TEST_F(WatchedScene, WatchesTheSceneItsTemplatesAndItsDataAssets) {
   EXPECT_TRUE(Marked());
 }
 
+// A file clock may tick in whole seconds (and some file systems keep no times a program can
+// set): a save of equal size within one tick is still an edit.
+TEST_F(WatchedScene, AnEditOfEqualSizeWithinOneClockTickReloads) {
+  const std::filesystem::path file = _assets.Path() / "materials/ice.json";
+  const std::filesystem::file_time_type before = std::filesystem::last_write_time(file);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << R"({ "type": "PhysicsMaterial", "friction": 0.7 })";
+  std::filesystem::last_write_time(file, before);
+  Mark();
+  EXPECT_TRUE(_watch->Check());
+  EXPECT_FALSE(Marked());
+  EXPECT_FALSE(_watch->Check());
+}
+
 TEST_F(WatchedScene, AnEditReloadsTheSceneAndKeepsTheCamera) {
   // The player's view has moved since the load (a camera follow, say).
   MainCamera().GetTransform().SetPosition({3.0f, 7.0f, 15.0f});
