@@ -74,35 +74,46 @@ bool Consecutive(const int* particles, int j) {
 // Particles j..j+3 of the chain into lanes. Past its end the chain continues as a
 // straight line of unit elements with fixed particles, so that padded lanes stay
 // neutral.
+struct Lanes {
+  Float4 x, y, z, w;
+};
+
 template <typename Chain>
-[[gnu::noinline]] void LoadLanes(const Chain& chain, int j, Float4& x, Float4& y, Float4& z,
-                                 Float4& w) {
+[[gnu::noinline]] Lanes LoadLanes(const Chain& chain, int j) {
   const int m = chain.elements;
   const float* end = chain.positions + 3 * chain.particles[m];
+  Lanes lanes;
   for (int lane = 0; lane < 4; ++lane) {
     const int k = j + lane;
     if (k <= m) {
       const float* p = chain.positions + 3 * chain.particles[k];
-      x[lane] = p[0];
-      y[lane] = p[1];
-      z[lane] = p[2];
-      w[lane] = chain.inverseMasses[chain.particles[k]];
+      lanes.x[lane] = p[0];
+      lanes.y[lane] = p[1];
+      lanes.z[lane] = p[2];
+      lanes.w[lane] = chain.inverseMasses[chain.particles[k]];
     } else {
-      x[lane] = end[0] + static_cast<float>(k - m);
-      y[lane] = end[1];
-      z[lane] = end[2];
-      w[lane] = 0.0f;
+      lanes.x[lane] = end[0] + static_cast<float>(k - m);
+      lanes.y[lane] = end[1];
+      lanes.z[lane] = end[2];
+      lanes.w[lane] = 0.0f;
     }
   }
+  return lanes;
 }
 
+// Returned by value from LoadLanes, not written through references: the lanes of the
+// callers' loops then stay in registers instead of going through memory every block.
 template <typename Chain>
 inline void LoadBlock(const Chain& chain, int j, Float4& x, Float4& y, Float4& z, Float4& w) {
   if (j + 3 <= chain.elements && (chain.consecutive || Consecutive(chain.particles, j))) {
     LoadTriples4(chain.positions + 3 * chain.particles[j], x, y, z);
     w = Load4(chain.inverseMasses + chain.particles[j]);
   } else {
-    LoadLanes(chain, j, x, y, z, w);
+    const Lanes lanes = LoadLanes(chain, j);
+    x = lanes.x;
+    y = lanes.y;
+    z = lanes.z;
+    w = lanes.w;
   }
 }
 
@@ -883,8 +894,11 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
     if (j + 3 < m) {
       Store4(lambdas.data() + j, accumulate ? Load4(lambdas.data() + j) + out : out);
     } else {
+      // Lanes through memory here only, not in every block (see below).
+      float o[4];
+      Store4(o, out);
       for (int lane = 0; lane < 4 && j + lane < m; ++lane) {
-        lambdas[j + lane] = accumulate ? lambdas[j + lane] + out[lane] : out[lane];
+        lambdas[j + lane] = accumulate ? lambdas[j + lane] + o[lane] : o[lane];
       }
     }
     const Float4 wj = Load4(w + j), soft = Load4(side + j);
@@ -908,13 +922,12 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
     Float4 move2 = dx * dx + dy * dy + dz * dz;
     const float cap = kLargestSolveMove * _shortestRest;
     if (const Mask4 over = move2 > Splat4(cap * cap); Any4(over)) {
-      for (int lane = 0; lane < 4; ++lane) {
-        if (!over[lane]) continue;
-        const float k = cap / std::sqrt(move2[lane]);
-        dx[lane] *= k;
-        dy[lane] *= k;
-        dz[lane] *= k;
-      }
+      // In whole lanes: picking single lanes would keep dx, dy and dz in memory for
+      // every block.
+      const Float4 k = Splat4(cap) / Sqrt4(Select4(over, move2, one));
+      dx = Select4(over, dx * k, dx);
+      dy = Select4(over, dy * k, dy);
+      dz = Select4(over, dz * k, dz);
       move2 = dx * dx + dy * dy + dz * dz;
     }
     largest = Max4(largest, move2);
@@ -922,11 +935,16 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
       AddTriples4(chain.positions + 3 * chain.particles[j], dx, dy, dz);
       continue;
     }
+    // Single lanes picked by a variable index go through memory: only on this path.
+    float ex[4], ey[4], ez[4];
+    Store4(ex, dx);
+    Store4(ey, dy);
+    Store4(ez, dz);
     for (int lane = 0; lane < 4 && j + lane <= m; ++lane) {
       float* p = chain.positions + 3 * chain.particles[j + lane];
-      p[0] += dx[lane];
-      p[1] += dy[lane];
-      p[2] += dz[lane];
+      p[0] += ex[lane];
+      p[1] += ey[lane];
+      p[2] += ez[lane];
     }
   }
   _largestMove = std::sqrt(std::max({largest[0], largest[1], largest[2], largest[3]}));
