@@ -14,7 +14,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +50,27 @@ constexpr float kRadius = 0.05f;
 constexpr float kBoxMass = 10.0f;
 constexpr float kBoxHalf = 0.25f;
 constexpr int kSettleSteps = 120;  // 2 s
+
+// FNV-1a over the bits of the particles' positions: the settled state, shown as the
+// benchmark's label, so that a change meant to keep results can be checked to keep them.
+void MixPositions(std::uint64_t& hash, std::span<const glm::vec3> positions) {
+  for (const glm::vec3& p : positions) {
+    unsigned char bytes[sizeof(glm::vec3)];
+    std::memcpy(bytes, &p, sizeof bytes);
+    for (const unsigned char b : bytes) {
+      hash ^= b;
+      hash *= 0x100000001b3ull;
+    }
+  }
+}
+
+void LabelState(benchmark::State& state, std::uint64_t hash) {
+  char text[32];
+  std::snprintf(text, sizeof text, "state %016llx", static_cast<unsigned long long>(hash));
+  state.SetLabel(text);
+}
+
+constexpr std::uint64_t kHashStart = 0xcbf29ce484222325ull;
 
 glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 btVector3 ToBullet(const glm::vec3& v) { return {v.x, v.y, v.z}; }
@@ -123,6 +148,9 @@ void BM_AirliftRope(benchmark::State& state) {
   };
   for (int i = 0; i < kSettleSteps; ++i) step();
   const float stretch = sim.LargestStretch();
+  std::uint64_t hash = kHashStart;
+  MixPositions(hash, sim.Positions());
+  LabelState(state, hash);
 
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -296,6 +324,9 @@ void BM_AirliftRopeContacts(benchmark::State& state) {
   }
   for (int i = 0; i < kSettleSteps; ++i) engine.Frame(kDt);
   const float stretch = solver.Simulation().LargestStretch();
+  std::uint64_t hash = kHashStart;
+  MixPositions(hash, solver.Simulation().Positions());
+  LabelState(state, hash);
   size_t contacts = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -439,6 +470,9 @@ struct GameRopes {
 void BM_GameRopes(benchmark::State& state) {
   GameRopes game;
   for (int i = 0; i < kSettleSteps; ++i) game.Frame();
+  std::uint64_t hash = kHashStart;
+  for (const RopeActor* rope : game.actors) MixPositions(hash, rope->Solver()->Simulation().Positions());
+  LabelState(state, hash);
   for (auto _ : state) game.Frame();
   state.counters["particles"] = game.particles;
   state.counters["contacts"] = game.Contacts();

@@ -74,35 +74,46 @@ bool Consecutive(const int* particles, int j) {
 // Particles j..j+3 of the chain into lanes. Past its end the chain continues as a
 // straight line of unit elements with fixed particles, so that padded lanes stay
 // neutral.
+struct Lanes {
+  Float4 x, y, z, w;
+};
+
 template <typename Chain>
-[[gnu::noinline]] void LoadLanes(const Chain& chain, int j, Float4& x, Float4& y, Float4& z,
-                                 Float4& w) {
+[[gnu::noinline]] Lanes LoadLanes(const Chain& chain, int j) {
   const int m = chain.elements;
   const float* end = chain.positions + 3 * chain.particles[m];
+  Lanes lanes;
   for (int lane = 0; lane < 4; ++lane) {
     const int k = j + lane;
     if (k <= m) {
       const float* p = chain.positions + 3 * chain.particles[k];
-      x[lane] = p[0];
-      y[lane] = p[1];
-      z[lane] = p[2];
-      w[lane] = chain.inverseMasses[chain.particles[k]];
+      lanes.x[lane] = p[0];
+      lanes.y[lane] = p[1];
+      lanes.z[lane] = p[2];
+      lanes.w[lane] = chain.inverseMasses[chain.particles[k]];
     } else {
-      x[lane] = end[0] + static_cast<float>(k - m);
-      y[lane] = end[1];
-      z[lane] = end[2];
-      w[lane] = 0.0f;
+      lanes.x[lane] = end[0] + static_cast<float>(k - m);
+      lanes.y[lane] = end[1];
+      lanes.z[lane] = end[2];
+      lanes.w[lane] = 0.0f;
     }
   }
+  return lanes;
 }
 
+// Returned by value from LoadLanes, not written through references: the lanes of the
+// callers' loops then stay in registers instead of going through memory every block.
 template <typename Chain>
 inline void LoadBlock(const Chain& chain, int j, Float4& x, Float4& y, Float4& z, Float4& w) {
   if (j + 3 <= chain.elements && (chain.consecutive || Consecutive(chain.particles, j))) {
     LoadTriples4(chain.positions + 3 * chain.particles[j], x, y, z);
     w = Load4(chain.inverseMasses + chain.particles[j]);
   } else {
-    LoadLanes(chain, j, x, y, z, w);
+    const Lanes lanes = LoadLanes(chain, j);
+    x = lanes.x;
+    y = lanes.y;
+    z = lanes.z;
+    w = lanes.w;
   }
 }
 
@@ -191,7 +202,7 @@ void ChainSolver::Reserve(int elements) {
   _looseSet = static_cast<int>(size);
   _touching.reserve(size);
   _touchFrames.reserve(size * kTouchFloats);
-  for (std::vector<Double2>* v : {&_pivot, &_eliminated, &_carried}) v->resize(size / 2 + 1);
+  for (std::vector<Double2>* v : {&_eliminated, &_carried}) v->resize(size / 2 + 1);
 }
 
 bool ChainSolver::IsConsecutive(std::span<const int> particles) {
@@ -225,15 +236,13 @@ bool ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
                    particles.data(), restLengths.data(), m, consecutive};
   const float noLimit = std::numeric_limits<float>::infinity();
   _held.clear();
-  Prepare(chain, 0);
-  Stiffen(m, lambdas);
+  Prepare(chain, 0, lambdas.data());
   bool straight = LetEndsWin(chain);
   const int first = Couple(m, m >= 2 ? maxBending : noLimit);
   if (first >= 0) {
     SolveBending(chain, first, maxBending);
     // Elements before particle first - 1 did not move; redo the rest.
-    Prepare(chain, (first - 1) / 4 * 4);
-    Stiffen(m, lambdas);
+    Prepare(chain, (first - 1) / 4 * 4, lambdas.data());
     _held.clear();
     straight = LetEndsWin(chain) || straight;
     Couple(m, noLimit);
@@ -365,8 +374,9 @@ bool ChainSolver::SlackStretched(const View chain) const {
 }
 
 // Per lane block of particles j..j+3, the elements j-1..j+2 that end in them: unit
-// directions, lengths and residuals.
-void ChainSolver::Prepare(const View chain, int from) {
+// directions, lengths and residuals; with lambdas, also their stiffness (see Stiffen),
+// in the same pass.
+void ChainSolver::Prepare(const View chain, int from, const float* lambdas) {
   _touchFramesValid = false;
   const int m = chain.elements;
   float* w = _w.data();
@@ -376,6 +386,7 @@ void ChainSolver::Prepare(const View chain, int from) {
   float* nz = _nz.data();
   float* residual = _residual.data();
   float* active = _active.data();
+  float* pull = _pull.data();
 
   // The particles of the block before.
   Float4 px, py, pz, pw;
@@ -425,6 +436,7 @@ void ChainSolver::Prepare(const View chain, int from) {
     Store4(residual + j, Select4(taking, rest - length, Float4{}));
     Store4(active + j, Select4(taking, one, Float4{}));
     Store4(w + j, wj);
+    if (lambdas != nullptr) Store4(pull + j, Stiffness(lambdas, m, j, length, elements));
     px = x;
     py = y;
     pz = z;
@@ -462,6 +474,7 @@ void ChainSolver::Prepare(const View chain, int from) {
   for (int k = j; k <= m + 4; ++k) {
     nx[k] = lengths[k] = 1.0f;
     ny[k] = nz[k] = active[k] = 0.0f;
+    if (lambdas != nullptr) pull[k] = 0.0f;
   }
 }
 
@@ -475,19 +488,26 @@ void ChainSolver::Prepare(const View chain, int from) {
 // m + sum |lambda| / l (with the lambdas of the substep before), w s with
 // s = 1 / (1 + w sum |lambda| / l); along the rope it keeps w, so a straight rope (a
 // hanging load) is solved exactly as before. Stored per element k at k + 1: |lambda| / l.
-void ChainSolver::Stiffen(int m, std::span<const float> lambdas) {
-  float* pull = _pull.data();
-  const float* lengths = _length.data();
-  const float* from = lambdas.data();
-  const Float4 least = Splat4(1e-6f);
-  pull[0] = 0.0f;
-  int k = 0;
-  for (; k + 4 <= m; k += 4) {
-    const Float4 tension = Max4(-Load4(from + k), Float4{});
-    Store4(pull + k + 1, tension / Max4(Load4(lengths + k + 1), least));
+//
+// |lambda| / l of elements j-1..j+2, l their lengths; 0 outside the chain. Worked out as it
+// always was, four elements at a time from element 0 and one at a time for the last
+// m % 4 (the two forms part only on -0 and NaN), so that results stay as they were.
+[[gnu::always_inline]] inline Float4 ChainSolver::Stiffness(const float* lambdas, int m, int j, Float4 length, Mask4 elements) {
+  Float4 lambda{};
+  if (j >= 1 && j + 2 < m) {
+    lambda = Load4(lambdas + j - 1);
+  } else {
+    for (int lane = 0; lane < 4; ++lane) {
+      if (elements[lane]) lambda[lane] = lambdas[j - 1 + lane];
+    }
   }
-  for (; k < m; ++k) pull[k + 1] = std::max(-from[k], 0.0f) / std::max(lengths[k + 1], 1e-6f);
-  for (k = m + 1; k <= m + 4; ++k) pull[k] = 0.0f;
+  const Float4 least = Splat4(1e-6f);
+  const Float4 negated = -lambda;
+  const Int4 lanes{0, 1, 2, 3};
+  const Mask4 last = (lanes + (j - 1)) >= (m / 4 * 4);
+  const Float4 tension = Select4(last, Select4(negated < Float4{}, Float4{}, negated), Max4(negated, Float4{}));
+  const Float4 safe = Select4(last, Select4(length < least, least, length), Max4(length, least));
+  return Select4(elements, tension / safe, Float4{});
 }
 
 // A rope between two fixed particles that is no longer than the line between them
@@ -552,10 +572,8 @@ bool ChainSolver::Straighten(const View chain, int from, int to) {
 // Leaves out the short elements whose impulse pushes (a positive lambda): returns
 // whether there were any.
 bool ChainSolver::DropPushing(int m) {
+  if (!_pushing) return false;
   const double* lambda = _lambda.data();
-  Double2 largest{0.0, 0.0};
-  for (int k = 1; k <= m; k += 2) largest = Max2(largest, Load2(lambda + k));
-  if (largest[0] <= 0.0 && largest[1] <= 0.0) return false;
   float* residual = _residual.data();
   float* active = _active.data();
   bool any = false;
@@ -727,8 +745,8 @@ void ChainSolver::SolveBending(const View& chain, int first, float limit) {
 // p_i = d_i - c_{i-1}^2 / p_{i-1}, whose division would be the critical path; the
 // sweep carries the determinants P_i = p_i P_{i-1} = d_i P_{i-1} - c_{i-1}^2 P_{i-2}
 // and Q_i = y_i P_{i-1} = r_i P_{i-1} - c_{i-1} Q_{i-1} instead, which need none, and
-// keeps P_i, Q_i and c_i P_{i-1}; the back substitution forms y/p = Q_i / P_i and
-// c/p = c_i P_{i-1} / P_i from them. The bottom lane
+// keeps y/p = Q_i / P_i and c/p = c_i P_{i-1} / P_i for the back substitution, their
+// divisions off the recurrence's critical path. The bottom lane
 // eliminates upwards the same way. Powers of two rescale P and Q exactly.
 // A pivot is zero only where both ends are fixed; clamping it keeps the arithmetic
 // finite, and such a row couples to nothing (its off-diagonals are zero too).
@@ -737,7 +755,6 @@ void ChainSolver::Sweep(int m, float compliance) {
   const float* right = _alongRight.data();  // and in the element after it
   const float* c = _upper.data() + 1;  // c[i] couples rows i and i + 1
   const float* r = _residual.data() + 1;
-  Double2* pivot = _pivot.data();
   Double2* eliminated = _eliminated.data();
   Double2* carried = _carried.data();
   const double alpha = compliance;
@@ -758,9 +775,11 @@ void ChainSolver::Sweep(int m, float compliance) {
     const Double2 rhs{r[s], r[e]};
     const Double2 next = Max2(d * pivots - back * back * before, (floor2 * d + tiny) * pivots);
     q = rhs * pivots - back * q;
-    pivot[s] = next;
-    eliminated[s] = q;
-    carried[s] = forward * pivots;
+    // y / p and c / p of the row for the back substitution, divided here: the divider is
+    // idle while the recurrence waits on its own latency.
+    const Double2 inverse = 1.0 / next;
+    eliminated[s] = q * inverse;
+    carried[s] = (forward * pivots) * inverse;
     before = pivots;
     pivots = next;
     back = forward;
@@ -810,15 +829,16 @@ void ChainSolver::Sweep(int m, float compliance) {
   lambda[0] = 0.0;
   for (int k = m + 1; k <= m + 8; ++k) lambda[k] = 0.0;
   lambda[topRows] = middle;
+  // Whether any impulse pushes, for DropPushing, gathered as the impulses are made.
+  _pushing = middle > 0.0;
   if (bottomRows == 0) return;
   lambda[topRows + 1] = below;
-  // y / p and c / p of row s, divided here, where the substitution's chain of
-  // dependent steps leaves the divider idle, rather than in the sweep.
+  _pushing = _pushing || below > 0.0;
+  // y / p and c / p of row s, from the sweep.
   Double2 gain, ratio;
   auto divide = [&](int s) __attribute__((always_inline)) {
-    const Double2 inverse = 1.0 / pivot[s];
-    gain = eliminated[s] * inverse;
-    ratio = carried[s] * inverse;
+    gain = eliminated[s];
+    ratio = carried[s];
   };
   Double2 previous{middle, below};
   s = bottomRows - 1;
@@ -826,6 +846,7 @@ void ChainSolver::Sweep(int m, float compliance) {
     divide(s);
     previous[0] = gain[0] - ratio[0] * middle;
     lambda[s + 1] = previous[0];
+    _pushing = _pushing || previous[0] > 0.0;
   }
   if (--s < 0) return;
   // l_s = g_s - r_s l_{s+1} = (g_s - r_s g_{s+1}) + r_s r_{s+1} l_{s+2}: two chains, of
@@ -835,6 +856,7 @@ void ChainSolver::Sweep(int m, float compliance) {
   previous = gain - ratio * previous;
   lambda[s + 1] = previous[0];
   lambda[m - s] = previous[1];
+  Double2 largest = previous;
   for (--s; s >= 0; --s) {
     const Double2 laterGain = gain, laterRatio = ratio;
     divide(s);
@@ -843,7 +865,9 @@ void ChainSolver::Sweep(int m, float compliance) {
     previous = value;
     lambda[s + 1] = value[0];
     lambda[m - s] = value[1];
+    largest = Max2(largest, value);
   }
+  _pushing = _pushing || largest[0] > 0.0 || largest[1] > 0.0;
 }
 
 // dx_j = w_j (lambda_{j-1} n_{j-1} - lambda_j n_j), with element j stored at j + 1,
@@ -870,8 +894,11 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
     if (j + 3 < m) {
       Store4(lambdas.data() + j, accumulate ? Load4(lambdas.data() + j) + out : out);
     } else {
+      // Lanes through memory here only, not in every block (see below).
+      float o[4];
+      Store4(o, out);
       for (int lane = 0; lane < 4 && j + lane < m; ++lane) {
-        lambdas[j + lane] = accumulate ? lambdas[j + lane] + out[lane] : out[lane];
+        lambdas[j + lane] = accumulate ? lambdas[j + lane] + o[lane] : o[lane];
       }
     }
     const Float4 wj = Load4(w + j), soft = Load4(side + j);
@@ -892,27 +919,32 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
     Float4 dx = wj * (soft * vx + toward * ux) * free;
     Float4 dy = wj * (soft * vy + toward * uy) * free;
     Float4 dz = wj * (soft * vz + toward * uz) * free;
-    const Float4 move2 = dx * dx + dy * dy + dz * dz;
+    Float4 move2 = dx * dx + dy * dy + dz * dz;
     const float cap = kLargestSolveMove * _shortestRest;
     if (const Mask4 over = move2 > Splat4(cap * cap); Any4(over)) {
-      for (int lane = 0; lane < 4; ++lane) {
-        if (!over[lane]) continue;
-        const float k = cap / std::sqrt(move2[lane]);
-        dx[lane] *= k;
-        dy[lane] *= k;
-        dz[lane] *= k;
-      }
+      // In whole lanes: picking single lanes would keep dx, dy and dz in memory for
+      // every block.
+      const Float4 k = Splat4(cap) / Sqrt4(Select4(over, move2, one));
+      dx = Select4(over, dx * k, dx);
+      dy = Select4(over, dy * k, dy);
+      dz = Select4(over, dz * k, dz);
+      move2 = dx * dx + dy * dy + dz * dz;
     }
-    largest = Max4(largest, dx * dx + dy * dy + dz * dz);
+    largest = Max4(largest, move2);
     if (j + 3 <= m && (chain.consecutive || Consecutive(chain.particles, j))) {
       AddTriples4(chain.positions + 3 * chain.particles[j], dx, dy, dz);
       continue;
     }
+    // Single lanes picked by a variable index go through memory: only on this path.
+    float ex[4], ey[4], ez[4];
+    Store4(ex, dx);
+    Store4(ey, dy);
+    Store4(ez, dz);
     for (int lane = 0; lane < 4 && j + lane <= m; ++lane) {
       float* p = chain.positions + 3 * chain.particles[j + lane];
-      p[0] += dx[lane];
-      p[1] += dy[lane];
-      p[2] += dz[lane];
+      p[0] += ex[lane];
+      p[1] += ey[lane];
+      p[2] += ez[lane];
     }
   }
   _largestMove = std::sqrt(std::max({largest[0], largest[1], largest[2], largest[3]}));

@@ -83,9 +83,9 @@ class ChainSolver {
 
   // The view is taken by value: stores through the scratch arrays could otherwise alias
   // it, and its fields would be reloaded on every lane block.
-  void Prepare(View chain, int from);
+  void Prepare(View chain, int from, const float* lambdas = nullptr);
   void SolveBending(const View& chain, int first, float limit);
-  void Stiffen(int m, std::span<const float> lambdas);
+  static Float4 Stiffness(const float* lambdas, int m, int j, Float4 length, Mask4 elements);
   bool LetEndsWin(View chain);
   bool Straighten(View chain, int from, int to);
   bool DropPushing(int m);
@@ -111,9 +111,9 @@ class ChainSolver {
   std::vector<double> _lambda;
   // The sweep runs in double: a heavy load at the end of light particles makes the
   // last pivot w_rope + w_load - w_rope, which float would round away. Lane 0 holds
-  // row s from the top, lane 1 row s from the bottom: P_s, Q_s and c_s P_{s-1} of the
-  // rows (see Sweep).
-  std::vector<Double2> _pivot, _eliminated, _carried;
+  // row s from the top, lane 1 row s from the bottom: y / p and c / p of the rows (see
+  // Sweep).
+  std::vector<Double2> _eliminated, _carried;
   // Particles resting on a surface (chain positions), their normals, and 1 for the
   // others (0 for them) so that the lane update leaves them to the touching pass.
   std::vector<int> _touching;
@@ -130,6 +130,8 @@ class ChainSolver {
   // whether any movable element was left out (SlackStretched has work only then).
   int _fixedParticles = 0;
   bool _anySlack = false;
+  // From Sweep: some element's impulse pushes (a positive lambda).
+  bool _pushing = false;
   // Runs held straight between fixed ends in this solve: first and last particle.
   std::vector<std::pair<int, int>> _held;
 };

@@ -43,7 +43,15 @@ inline Float4 Select4(Mask4 mask, Float4 whenTrue, Float4 whenFalse) {
 
 inline Float4 Max4(Float4 a, Float4 b) { return a > b ? a : b; }
 
-inline bool Any4(Mask4 mask) { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
+// Lanes are all ones or all zeros; their sign bits say which.
+inline bool Any4(Mask4 mask) {
+#if defined(__SSE2__)
+  // One movmskps instead of three lane extractions, which cost more than the test they guard.
+  return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) != 0;
+#else
+  return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+}
 
 // Lane shuffles are written as two-from-a, two-from-b picks, one SSE2 shufps each;
 // other patterns compile to long sequences on x86-64 without SSSE3.

@@ -330,8 +330,22 @@ void ParticleSolver::RunSubstep(float h, float ahead, float remaining) {
   // A repeated substep (ropes sharing bodies, rope_coupling.h) is the same moment again: the
   // bodies have not moved since, only their velocities changed by the other ropes' impulses.
   const bool repeat = _sim.RepeatPending();
-  if (!repeat) FollowBodies(ahead, remaining);
-  MirrorBodies();
+  if (!repeat) {
+    FollowBodies(ahead, remaining);
+    MirrorBodies();
+  } else {
+    // Between the runs of a substep only the other ropes' impulses act on the bodies: their
+    // poses, masses and accelerations are as mirrored for the first run.
+    bool gone = false;
+    for (const BodyLink& link : _bodies) {
+      if (const RigidBody* body = link.body.Get()) {
+        RigidBodyAdapter::MirrorVelocities(*body, _rotation, _sim.Body(link.slot));
+      } else {
+        gone = true;
+      }
+    }
+    if (gone) MirrorBodies();
+  }
   _sim.Substep(h);
   ApplyImpulses();
   if (!repeat) ++_substep;

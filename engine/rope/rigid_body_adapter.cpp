@@ -33,6 +33,17 @@ void RigidBodyAdapter::Mirror(const RigidBody& body, const glm::vec3& origin, co
   state.acceleration = inverse * body.PendingAcceleration();
 }
 
+void RigidBodyAdapter::MirrorVelocities(const RigidBody& body, const glm::quat& rotation, ParticleBody& state) {
+  if (rotation == glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) {
+    state.linearVelocity = body.Velocity();
+    state.angularVelocity = body.AngularVelocity();
+    return;
+  }
+  const glm::quat inverse = glm::conjugate(rotation);
+  state.linearVelocity = inverse * body.Velocity();
+  state.angularVelocity = inverse * body.AngularVelocity();
+}
+
 void RigidBodyAdapter::Apply(RigidBody& body, const glm::quat& rotation, const ParticleBodyImpulse& impulse) {
   if (body.InverseMass() <= 0.0f) return;
   body.ApplyImpulse(rotation * impulse.linear, rotation * impulse.angular);

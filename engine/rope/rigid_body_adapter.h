@@ -21,6 +21,9 @@ class RigidBodyAdapter final : public Component {
   // Solver space is a rigid frame: world = rotation * local + origin.
   static void Mirror(const RigidBody& body, const glm::vec3& origin, const glm::quat& rotation,
                      ParticleBody& state);
+  // Only the velocities, which are all that impulses change: for a state mirrored since the
+  // body last moved.
+  static void MirrorVelocities(const RigidBody& body, const glm::quat& rotation, ParticleBody& state);
   static void Apply(RigidBody& body, const glm::quat& rotation, const ParticleBodyImpulse& impulse);
 
   static void Describe(TypeBuilder<RigidBodyAdapter>& t);
