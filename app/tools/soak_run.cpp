@@ -408,8 +408,7 @@ void SoakRun::FindReplays() {
       _replays[static_cast<int>(i)] = std::move(text);
       continue;
     }
-    // A level's recorded win, named after its scene file (assets/replays/levels/level_07.jsonl).
-    const std::filesystem::path recorded = _options.replayDir / (std::filesystem::path(level.path).stem().string() + ".jsonl");
+    const std::filesystem::path recorded = _options.replayDir / RecordedWinFileName(level);
     if (std::string text = ReadText(recorded); !text.empty()) {
       _replays[static_cast<int>(i)] = std::move(text);
       continue;
