@@ -67,7 +67,7 @@ airlift_library(airlift_app_soak
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tools/finite_state.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tools/soak_run.cpp
-  DEPS airlift_app_level_check airlift_assets airlift_physics airlift_rope)
+  DEPS airlift_app_level_check airlift_assets airlift_physics airlift_platform airlift_rope)
 if(NOT EMSCRIPTEN)
   airlift_executable(airlift-soak
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tools/soak_main.cpp

@@ -1,19 +1,12 @@
 #include "app/app_options.h"
 
-#include <charconv>
 #include <utility>
 
+#include "app/number_argument.h"
 #include "engine/core/random.h"
 
 namespace airlift {
 namespace {
-
-template <class T>
-bool ParseNumber(const std::string& text, T& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
-}
 
 // OBJECT_PATH:Component.Method; the object path may hold ':' only before the last one.
 bool ParseEditCall(const std::string& text, EditCall& out) {

@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/number_argument.h"
 #include "app/tools/check_report.h"
 #include "app/tools/forked_run.h"
 #include "app/tools/level_check.h"
@@ -40,12 +40,6 @@ struct CheckCommand {
   airlift::CheckOptions options;
 };
 
-bool ParseCount(const std::string& text, long& out, long minimum) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end && out >= minimum;
-}
-
 // Empty when understood; else what was wrong.
 std::string Parse(const std::vector<std::string>& args, CheckCommand& command, bool& help) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -68,7 +62,7 @@ std::string Parse(const std::vector<std::string>& args, CheckCommand& command, b
       if (!value(v)) return "--out needs a folder";
       command.out = v;
     } else if (a == "--samples" || a == "--playthroughs" || a == "--cap") {
-      if (!value(v) || !ParseCount(v, n, a == "--playthroughs" ? 0 : 1)) return a + " needs a count";
+      if (!value(v) || !airlift::ParseNumber(v, n) || n < (a == "--playthroughs" ? 0 : 1)) return a + " needs a count";
       if (a == "--samples") command.options.samples = static_cast<int>(n);
       if (a == "--playthroughs") command.options.playthroughs = static_cast<int>(n);
       if (a == "--cap") command.options.searchCap = n;
@@ -116,7 +110,7 @@ int main(int argc, char** argv) {
   }
   for (const std::string& scene : command.scenes) {
     long index = 0;
-    if (ParseCount(scene, index, 0)) {
+    if (airlift::ParseNumber(scene, index) && index >= 0) {
       if (index >= static_cast<long>(buildList.size())) {
         std::fprintf(stderr, "airlift-check: no scene %ld in the build list (%zu scenes)\n", index, buildList.size());
         return 2;

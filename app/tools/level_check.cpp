@@ -267,8 +267,12 @@ LevelReport CheckLevel(const LevelRef& level, const CheckOptions& options) {
   return report;
 }
 
+std::string RecordedWinFileName(const LevelRef& level) {
+  return std::filesystem::path(level.path).stem().string() + ".jsonl";
+}
+
 std::string ReplayFileName(const LevelRef& level) {
-  if (level.buildIndex < 0) return std::filesystem::path(level.path).stem().string() + ".jsonl";
+  if (level.buildIndex < 0) return RecordedWinFileName(level);
   char name[32];
   std::snprintf(name, sizeof name, "%02d.jsonl", level.buildIndex);
   return name;

@@ -47,8 +47,11 @@ struct LevelReport {
   double WinShare() const { return playthroughs > 0 ? static_cast<double>(playthroughWins) / playthroughs : 0.0; }
 };
 
+// The file a level's recorded win is kept in (assets/replays/levels): the scene file's own
+// name, "level_07.jsonl", whatever the level's place in the build list.
+std::string RecordedWinFileName(const LevelRef& level);
 // The file a level's winning replay is written to: its two-digit build index ("01.jsonl"),
-// else the scene file's own name.
+// else, outside the build list, its recorded win's name.
 std::string ReplayFileName(const LevelRef& level);
 
 // The report as text and back, for a level checked in a copy of the process.

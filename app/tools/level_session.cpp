@@ -20,9 +20,7 @@
 namespace airlift {
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 60.0;
-// Frames from the load to Play, and the longest wait for the first throw after it.
-constexpr long kPlayFrame = 20;
+// Frames the first throw may take to be allowed after Play.
 constexpr long kStartLimit = 600;
 // Where a throw is made: its drag is centred here, well clear of the screens' buttons.
 constexpr glm::vec2 kDragCentre{270.0f, 480.0f};

@@ -58,6 +58,10 @@ struct ThrowOutcome {
 // also the input the game reads, so that the recording is exactly what was played.
 class LevelSession {
  public:
+  // The headless frame `airlift --replay` plays, s; the soak plays its replays by it too.
+  static constexpr double kFrameSeconds = 1.0 / 60.0;
+  // Frames from the load to pressing Play, as the replays press it.
+  static constexpr long kPlayFrame = 20;
   // Frames a throw may take to come to rest before it counts as stuck.
   static constexpr long kThrowFrameLimit = 900;
   // Frames the game must allow a throw in a row before the checker makes one: a bot just

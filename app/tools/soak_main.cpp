@@ -1,13 +1,13 @@
 // airlift-soak: every level of the build list played over and over, by the checker's winning
 // replays and by random drags, with every body and rope particle checked each frame. Meant for
 // the sanitizer build, where a crash, a leak or undefined behaviour ends the run with a report.
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "app/number_argument.h"
 #include "app/tools/scratch_folder.h"
 #include "app/tools/soak_run.h"
 #include "engine/runtime/runtime.h"
@@ -40,13 +40,6 @@ struct SoakCommand {
   long minPlays = 0;
 };
 
-template <class T>
-bool ParseNumber(const std::string& text, T& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end && !text.empty();
-}
-
 // Empty when understood; else what was wrong.
 std::string Parse(const std::vector<std::string>& args, SoakCommand& command, bool& help) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -59,21 +52,21 @@ std::string Parse(const std::vector<std::string>& args, SoakCommand& command, bo
       command.quiet = true;
     } else if (a == "--minutes") {
       double minutes = 0.0;
-      if (!hasValue || !ParseNumber(v, minutes) || !(minutes > 0.0) || minutes > 1e6) return "--minutes needs a time above 0";
+      if (!hasValue || !airlift::ParseNumber(v, minutes) || !(minutes > 0.0) || minutes > 1e6) return "--minutes needs a time above 0";
       command.options.minutes = minutes;
       command.minutesGiven = true;
       ++i;
     } else if (a == "--cycles") {
       long cycles = 0;
-      if (!hasValue || !ParseNumber(v, cycles) || cycles < 1) return "--cycles needs a count of at least 1";
+      if (!hasValue || !airlift::ParseNumber(v, cycles) || cycles < 1) return "--cycles needs a count of at least 1";
       command.options.cycles = cycles;
       ++i;
     } else if (a == "--min-plays") {
-      if (!hasValue || !ParseNumber(v, command.minPlays) || command.minPlays < 0) return "--min-plays needs a count";
+      if (!hasValue || !airlift::ParseNumber(v, command.minPlays) || command.minPlays < 0) return "--min-plays needs a count";
       ++i;
     } else if (a == "--seed") {
       uint64_t seed = 0;
-      if (!hasValue || !ParseNumber(v, seed)) return "--seed needs a whole number";
+      if (!hasValue || !airlift::ParseNumber(v, seed)) return "--seed needs a whole number";
       command.options.seed = seed;
       command.seedGiven = true;
       ++i;

@@ -1,9 +1,7 @@
 #include "app/tools/soak_run.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "app/tools/finite_state.h"
 #include "app/tools/level_check.h"
@@ -14,6 +12,7 @@
 #include "engine/core/screen.h"
 #include "engine/input/input_replay.h"
 #include "engine/input/scripted_input.h"
+#include "engine/platform/atomic_file.h"
 #include "engine/ui/button.h"
 #include "engine/ui/event_system.h"
 #include "game/characters/bot.h"
@@ -25,9 +24,6 @@
 namespace airlift {
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 60.0;
-// Frames from a load to pressing Play, as the checker's replays press it.
-constexpr long kPlayFrame = 20;
 // Frames a button may take to come up (a panel's animation, the wait after a win).
 constexpr long kButtonLimit = 600;
 // Frames a play may last at most, whatever it does: no play may hang the soak.
@@ -43,12 +39,11 @@ constexpr double kContinueShare = 0.75;
 // Lines of one fault's report; a blown-up rope has a line for every particle.
 constexpr size_t kFaultLines = 8;
 
+// The file's text; empty when it cannot be read, as when it is not there.
 std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string text;
+  ReadFile(file, text);
+  return text;
 }
 
 }  // namespace
@@ -124,7 +119,7 @@ void SoakRun::Track() {
 
 bool SoakRun::Step() {
   if (_stopped) return false;
-  _runtime->GetEngine().Frame(kFrameSeconds);
+  _runtime->GetEngine().Frame(LevelSession::kFrameSeconds);
   ++_figures.frames;
   ++_playFrame;
   Track();
@@ -208,7 +203,7 @@ bool SoakRun::PressWhenShown(Button* (*which)(const ::View&), long limit) {
 }
 
 bool SoakRun::PressPlay() {
-  while (_parts->frame < kPlayFrame - 1) {
+  while (_parts->frame < LevelSession::kPlayFrame - 1) {
     if (!Step()) return false;
   }
   if (!PressWhenShown([](const ::View& v) -> Button* { return v.playButton.Get(); }, kButtonLimit)) return false;
@@ -411,8 +406,7 @@ void SoakRun::FindReplays() {
       _replays[static_cast<int>(i)] = std::move(text);
       continue;
     }
-    // A level's recorded win, named after its scene file (assets/replays/levels/level_07.jsonl).
-    const std::filesystem::path recorded = _options.replayDir / (std::filesystem::path(level.path).stem().string() + ".jsonl");
+    const std::filesystem::path recorded = _options.replayDir / RecordedWinFileName(level);
     if (std::string text = ReadText(recorded); !text.empty()) {
       _replays[static_cast<int>(i)] = std::move(text);
       continue;

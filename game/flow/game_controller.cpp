@@ -11,7 +11,6 @@
 #include "engine/core/transform.h"
 #include "engine/platform/preferences.h"
 #include "engine/reflect/type_registry.h"
-#include "engine/rope/particle_attachment.h"
 #include "engine/rope/rope_actor.h"
 #include "engine/rope/rope_collider.h"
 #include "engine/rope/rope_cursor.h"
@@ -21,6 +20,7 @@
 #include "game/feedback/utils.h"
 #include "game/flow/i_attachable.h"
 #include "game/flow/main_menu_level_changer.h"
+#include "game/flow/rope_ends.h"
 #include "game/flow/view.h"
 
 static const airlift::TypeRegistration<GameController> registration("GameController");
@@ -371,21 +371,13 @@ airlift::Routine GameController::AttachRopeCheckerScript(float delay) {
     // stretched by the difference, and the bots it frees next would be flung at hundreds of m/s
     // to close it in one step. It tightens to that distance at most; the second pull-in, with
     // the bots free, winches them up.
-    const float firstLength = std::max(FirstPullIn * rope->RestLength(), DistanceBetweenEnds(*rope));
+    const float firstLength = std::max(FirstPullIn * rope->RestLength(), RopeEnds::Distance(*rope).value_or(0.0f));
     StartRoutine(ReduceRopeLength(rope, firstLength, speed, [this, rope, checker, speed] {
       if (auto* c = dynamic_cast<IRopeLengthChecker*>(checker.Get())) c->EnableRagdoll();
       StartRoutine(ReduceRopeLength(rope, FinalRopeLength, speed, [] { airlift::Log::Info(FinishedLogLine); }));
     }));
     co_await airlift::WaitSeconds{delay};
   }
-}
-
-float GameController::DistanceBetweenEnds(const airlift::RopeActor& rope) {
-  std::vector<glm::vec3> ends;
-  for (const airlift::ParticleAttachment* attachment : rope.Owner().GetComponents<airlift::ParticleAttachment>()) {
-    if (attachment->target) ends.push_back(attachment->target->Position());
-  }
-  return ends.size() == 2 ? glm::distance(ends[0], ends[1]) : 0.0f;
 }
 
 airlift::Routine GameController::ReduceRopeLength(airlift::Ref<airlift::RopeActor> rope, float minLength, float speed,

@@ -149,8 +149,6 @@ class GameController final : public airlift::Behaviour, public Template::Scripts
   void AddMoney(int32_t amount);
   bool IsSettedConfig() const;
   airlift::Routine AttachRopeCheckerScript(float delay);
-  // How far apart the targets of the rope's two attachments are; 0 without both.
-  static float DistanceBetweenEnds(const airlift::RopeActor& rope);
   airlift::Routine ReduceRopeLength(airlift::Ref<airlift::RopeActor> rope, float minLength, float speed,
                                     std::function<void()> action);
   // A new "RopeLengthChecker" on the rope's object, or null when the game has no such type.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/assets/object_template.h"
 #include "engine/core/engine.h"
@@ -30,6 +31,7 @@
 #include "game/feedback/haptic_handler.h"
 #include "game/feedback/utils.h"
 #include "game/flow/game_controller.h"
+#include "game/flow/rope_ends.h"
 #include "game/rope/hook.h"
 #include "game/rope/input_system.h"
 #include "game/rope/rope_utils.h"
@@ -322,11 +324,10 @@ airlift::Routine RopeHandler::PayOut(airlift::Ref<airlift::RopeActor> rope, floa
 
 airlift::Routine RopeHandler::SmoothNormalizeRopeLength(airlift::Ref<airlift::RopeActor> rope) {
   if (!rope) co_return;
-  airlift::ParticleAttachment* a0 = RopeUtils::GetAttachmentById(0, *rope);
-  airlift::ParticleAttachment* a1 = RopeUtils::GetAttachmentById(1, *rope);
+  const std::optional<float> ends = RopeEnds::Distance(*rope);
   const airlift::Ref<airlift::RopeCursor> cursor(rope->Owner().GetComponent<airlift::RopeCursor>());
-  if (!a0 || !a1 || !a0->target || !a1->target || !cursor) co_return;
-  const float distance = glm::distance(a0->target->Position(), a1->target->Position());
+  if (!ends || !cursor) co_return;
+  const float distance = *ends;
   while (rope && cursor && distance < rope->RestLength()) {
     const float rest = rope->RestLength();
     // Never below the distance: the last frame would otherwise overshoot and

@@ -13,16 +13,10 @@
 #include "engine/rope/rope_actor.h"
 #include "engine/rope/rope_blueprint.h"
 #include "engine/rope/rope_renderer.h"
+#include "game/flow/rope_ends.h"
 
 airlift::ParticleAttachment* RopeUtils::GetAttachmentById(int id, const airlift::RopeActor& rope) {
-  // Counted in place: routines ask every frame, and a list would allocate each time.
-  int index = 0;
-  for (const auto& component : rope.Owner().Components()) {
-    if (component->IsDestroying()) continue;
-    if (auto* attachment = dynamic_cast<airlift::ParticleAttachment*>(component.get()); attachment && index++ == id) {
-      return attachment;
-    }
-  }
+  if (airlift::ParticleAttachment* attachment = RopeEnds::Attachment(id, rope)) return attachment;
   airlift::Log::Error(rope.Owner().PathName() + ": RopeUtils: no particle attachment " + std::to_string(id) +
                       " (the rope template must carry two)");
   return nullptr;

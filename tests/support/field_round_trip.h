@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -87,6 +89,29 @@ inline void ExpectWritesBack(FieldRoundTrip& codec, const std::string& type, con
   EXPECT_EQ(out, nlohmann::json::parse(written ? written : read));
   EXPECT_EQ(codec.RoundTrip(type, field, out), out);
   EXPECT_EQ(codec.errors, std::vector<std::string>{});
+}
+
+// One row of a write-back table: `read` into `type`'s field `field` is written back as
+// `written` (null: as read); with `overDefaults` false, as under a template instance's "set".
+struct WriteBackCase {
+  const char* type;
+  const char* field;
+  const char* read;
+  const char* written;
+  bool overDefaults = true;
+};
+
+// ExpectWritesBack for each row, with a codec of its own that `prepare` may ready first (a
+// component on `hand` for the row's references to pick); a failure names its row.
+inline void ExpectEachWritesBack(std::span<const WriteBackCase> cases,
+                                 const std::function<void(FieldRoundTrip&)>& prepare = {}) {
+  for (const WriteBackCase& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + "." + c.field + " " + c.read);
+    FieldRoundTrip codec;
+    if (prepare) prepare(codec);
+    codec.readsOverDefaults = c.overDefaults;
+    ExpectWritesBack(codec, c.type, c.field, c.read, c.written);
+  }
 }
 
 }  // namespace airlift::testing

@@ -151,5 +151,25 @@ TEST(CandidateDrags, AimAtWhatIsLeftFirstAndStayWithinTheLongestDrag) {
   }
 }
 
+// The soak finds a level's recorded win by this name, and the level tests by the same stem;
+// the checker writes a build-list level's replay by its index.
+TEST(ReplayFileNames, ARecordedWinIsNamedAfterTheSceneAndACheckedOneAfterItsIndex) {
+  struct Case {
+    LevelRef level;
+    const char* recorded;
+    const char* written;
+  };
+  const Case cases[] = {
+      {{"scenes/level_07.json", 7}, "level_07.jsonl", "07.jsonl"},
+      {{"scenes/level_07.json", 12}, "level_07.jsonl", "12.jsonl"},
+      {{"scenes/check_heli.json", -1}, "check_heli.jsonl", "check_heli.jsonl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level.path + " " + std::to_string(c.level.buildIndex));
+    EXPECT_EQ(RecordedWinFileName(c.level), c.recorded);
+    EXPECT_EQ(ReplayFileName(c.level), c.written);
+  }
+}
+
 }  // namespace
 }  // namespace airlift

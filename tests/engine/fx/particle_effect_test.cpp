@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
+#include "tests/support/field_round_trip.h"
 
 namespace airlift {
 namespace {
@@ -151,6 +154,28 @@ TEST_F(ParticleTest, SameSeedSameParticles) {
   };
   EXPECT_EQ(run(3), run(3));
   EXPECT_NE(run(3), run(4));
+}
+
+
+TEST(ParticleEffectFields, FieldsWriteTheShortFormTheyRead) {
+  const testing::WriteBackCase cases[] = {
+      {"ParticleEffect", "startSpeed", "5", nullptr},
+      {"ParticleEffect", "startSpeed", "0.05", nullptr},
+      {"ParticleEffect", "startSpeed", "[1, 2.5]", nullptr},
+      {"ParticleEffect", "startSpeed", "[3, 3]", "3"},
+      {"ParticleEffect", "bursts", "[]", nullptr},
+      // Both keys always: a burst needs them.
+      {"ParticleEffect", "bursts", R"([{"time": 0, "count": 0}, {"time": 0.5, "count": 20}])", nullptr},
+  };
+  testing::ExpectEachWritesBack(cases);
+}
+
+TEST(ParticleEffectFields, ARangeTheReaderRefusesIsNotWritten) {
+  testing::FieldRoundTrip codec;
+  ParticleEffect effect;
+  effect.startSize = ParticleRange::Between(2.0f, 1.0f);
+  EXPECT_EQ(codec.Written(effect, "startSize"), nlohmann::json());
+  EXPECT_EQ(codec.errors, std::vector<std::string>{"a range needs min <= max"});
 }
 
 }  // namespace

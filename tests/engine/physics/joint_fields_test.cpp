@@ -8,24 +8,12 @@
 #include "engine/physics/hinge_joint.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/reflect/type_registry.h"
+#include "tests/support/field_round_trip.h"
 
 namespace airlift {
 namespace {
 
-// Reads fields as a scene file would, keeping the errors.
-class RecordingReader final : public FieldReader {
- public:
-  std::vector<std::string> errors;
-  void Error(const std::string& message) override { errors.push_back(message); }
-  void PushPath(const std::string&) override {}
-  void PopPath() override {}
-  void ResolveReference(const std::string&, const std::string&, std::function<Object*(SceneObject&)>,
-                        std::function<void(Object*)>) override {}
-  std::shared_ptr<Object> LoadAsset(const std::string&, const TypeInfo&) override { return nullptr; }
-  std::shared_ptr<const ObjectTemplate> LoadTemplate(const std::string&) override { return nullptr; }
-};
-
-bool ReadField(Object& target, const char* type, const char* field, const char* json, RecordingReader& reader) {
+bool ReadField(Object& target, const char* type, const char* field, const char* json, testing::FieldRoundTrip& reader) {
   const TypeInfo* info = TypeRegistry::Instance().Find(type);
   if (!info) throw std::runtime_error(std::string("no type ") + type);
   const FieldInfo* f = info->FindField(field);
@@ -35,7 +23,7 @@ bool ReadField(Object& target, const char* type, const char* field, const char* 
 
 TEST(JointFieldsTest, HingeSpringLimitsAndBreakTorqueReadAsDataFilesSpellThem) {
   HingeJoint hinge;
-  RecordingReader r;
+  testing::FieldRoundTrip r;
   EXPECT_TRUE(ReadField(hinge, "HingeJoint", "useSpring", "true", r));
   EXPECT_TRUE(ReadField(hinge, "HingeJoint", "spring", R"({"spring": 12, "damper": 0.5, "targetPosition": -40})", r));
   EXPECT_TRUE(ReadField(hinge, "HingeJoint", "limits", R"({"min": -30, "max": 60, "bounciness": 0.25})", r));
@@ -66,7 +54,7 @@ TEST(JointFieldsTest, BodyLocksReadAsANameAListOfNamesOrBits) {
                        Case{R"(["FreezePosition", "FreezeRotationZ"])", RC::FreezePosition | RC::FreezeRotationZ},
                        Case{"112", RC::FreezeRotation}}) {
     RigidBody body;
-    RecordingReader r;
+    testing::FieldRoundTrip r;
     EXPECT_TRUE(ReadField(body, "RigidBody", "constraints", c.json, r)) << c.json;
     EXPECT_TRUE(r.errors.empty()) << c.json;
     EXPECT_EQ(body.constraints, c.expected) << c.json;
@@ -74,7 +62,7 @@ TEST(JointFieldsTest, BodyLocksReadAsANameAListOfNamesOrBits) {
   for (const char* bad : {R"("FreezeEverything")", R"(["FreezePositionX", 3.5])", "1", "true"}) {
     RigidBody body;
     body.constraints = RC::FreezePositionY;
-    RecordingReader r;
+    testing::FieldRoundTrip r;
     EXPECT_FALSE(ReadField(body, "RigidBody", "constraints", bad, r)) << bad;
     EXPECT_EQ(r.errors.size(), 1u) << bad;
     EXPECT_EQ(body.constraints, RC::FreezePositionY) << bad;  // left as it was
@@ -83,7 +71,7 @@ TEST(JointFieldsTest, BodyLocksReadAsANameAListOfNamesOrBits) {
 
 TEST(JointFieldsTest, CharacterJointLimitsAreFields) {
   CharacterJoint joint;
-  RecordingReader r;
+  testing::FieldRoundTrip r;
   for (const char* field : {"lowTwistLimit", "highTwistLimit", "swing1Limit", "swing2Limit", "breakForce", "breakTorque"}) {
     EXPECT_TRUE(ReadField(joint, "CharacterJoint", field, "120", r)) << field;
   }
@@ -95,6 +83,31 @@ TEST(JointFieldsTest, CharacterJointLimitsAreFields) {
   EXPECT_EQ(joint.swingLimitSpring.spring, 40.0f);
   EXPECT_EQ(joint.swingLimitSpring.damper, 2.0f);
   EXPECT_EQ(joint.twistLimitSpring.spring, 5.0f);
+}
+
+
+TEST(JointFieldsTest, FieldsWriteTheShortFormTheyRead) {
+  const testing::WriteBackCase cases[] = {
+      {"HingeJoint", "limits", R"({"min": -30, "max": 30})", nullptr},
+      {"HingeJoint", "limits", R"({"min": -30, "max": 30.5, "bounciness": 0})", R"({"min": -30, "max": 30.5})"},
+      // Under "set" the omitted members would keep the template's.
+      {"HingeJoint", "limits", R"({"max": 45})", R"({"min": 0, "max": 45, "bounciness": 0})", false},
+      {"HingeJoint", "motor", R"({"targetVelocity": 90, "force": 12.5, "freeSpin": true})", nullptr},
+      {"HingeJoint", "motor", R"({"freeSpin": false})", "{}"},
+      {"HingeJoint", "spring", R"({"spring": 40, "damper": 0.05, "targetPosition": -15})", nullptr},
+      {"CharacterJoint", "twistLimitSpring", R"({"spring": 100})", nullptr},
+      {"CharacterJoint", "swingLimitSpring", R"({"spring": 0, "damper": 2})", R"({"damper": 2})"},
+      {"RigidBody", "constraints", R"("None")", nullptr},
+      {"RigidBody", "constraints", R"("FreezeRotation")", nullptr},
+      {"RigidBody", "constraints", R"(["FreezePositionX", "FreezePositionY", "FreezePositionZ"])",
+       R"("FreezePosition")"},
+      {"RigidBody", "constraints", R"(["FreezeRotationY", "FreezePositionX"])",
+       R"(["FreezePositionX", "FreezeRotationY"])"},
+      {"RigidBody", "constraints", R"(["FreezePosition", "FreezeRotationZ"])", nullptr},
+      {"RigidBody", "constraints", "48", R"(["FreezeRotationX", "FreezeRotationY"])"},
+      {"RigidBody", "constraints", R"(["FreezePosition", "FreezeRotation"])", R"("FreezeAll")"},
+  };
+  testing::ExpectEachWritesBack(cases);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/text_label.h"
 #include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/field_round_trip.h"
 
 namespace airlift::ui_test {
 namespace {
@@ -197,6 +198,26 @@ TEST_F(ButtonTest, TintsItsGraphicWhilePressedAndWhenSwitchedOff) {
 TEST_F(ButtonTest, APointerOutsideAnyUiReachesNoButton) {
   EXPECT_EQ(EventSystem::Of(*scene).ButtonAt(kOff), nullptr);
   EXPECT_EQ(EventSystem::Of(*scene).ButtonAt(kOnB), b);
+}
+
+
+TEST(ButtonFields, OnClickWritesTheShortFormItReads) {
+  const airlift::testing::WriteBackCase cases[] = {
+      {"Button", "onClick", R"([{"target": "bot1/Hand", "method": "Click"}])", nullptr},
+      {"Button", "onClick", "[]", nullptr},
+  };
+  // The call's target is the codec's hand, as the Button on it.
+  airlift::testing::ExpectEachWritesBack(cases, [](airlift::testing::FieldRoundTrip& codec) {
+    codec.hand.AddComponent<Button>();
+  });
+}
+
+TEST(ButtonFields, ACallWithoutATargetIsRefused) {
+  airlift::testing::FieldRoundTrip codec;
+  Button button;
+  button.onClick.push_back({nullptr, "Click"});
+  EXPECT_EQ(codec.Written(button, "onClick"), nlohmann::json());
+  EXPECT_EQ(codec.errors, std::vector<std::string>{"a click call needs a target and a method"});
 }
 
 }  // namespace

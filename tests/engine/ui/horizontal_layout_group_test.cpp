@@ -4,6 +4,7 @@
 
 #include "engine/ui/horizontal_layout_group.h"
 #include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/field_round_trip.h"
 
 namespace airlift::ui_test {
 namespace {
@@ -74,6 +75,19 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"expand_only", 10, {}, A::UpperLeft, false, true, false, false, {0, 170, 340}, 100, 50, 150},
         RowCase{"control_height", 0, {0, 0, 20, 30}, A::UpperLeft, false, false, true, true, {0, 100, 200}, 100, 150, 30}),
     [](const auto& info) { return std::string(info.param.name); });
+
+
+TEST(HorizontalLayoutGroupFields, PaddingWritesTheShortFormItReads) {
+  const airlift::testing::WriteBackCase cases[] = {
+      {"HorizontalLayoutGroup", "padding", R"({"left": 10, "top": 4.5})", nullptr},
+      {"HorizontalLayoutGroup", "padding", R"({"left": 0, "right": 2})", R"({"right": 2})"},
+      {"HorizontalLayoutGroup", "padding", "{}", nullptr},
+      // Under "set" the omitted sides would keep the template's.
+      {"HorizontalLayoutGroup", "padding", R"({"left": 10})", R"({"left": 10, "right": 0, "top": 0, "bottom": 0})",
+       false},
+  };
+  airlift::testing::ExpectEachWritesBack(cases);
+}
 
 }  // namespace
 }  // namespace airlift::ui_test
