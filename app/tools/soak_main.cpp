@@ -135,10 +135,10 @@ int main(int argc, char** argv) {
   std::printf(
       "played %.1f min: %ld frames (%.0f a minute), %ld level plays (%.1f a minute) in %ld rounds of the build list\n"
       "  replays %ld (%ld won), random plays %ld (%ld won, %ld lost), %ld throws, %ld restarts by key R,\n"
-      "  %ld by buttons, %ld Continues, %ld scenes loaded, %zu warnings\n",
+      "  %ld by buttons, %ld Continues, %ld scenes loaded, %ld level ends beyond the motion bounds, %zu warnings\n",
       minutes, f.frames, perMinute(f.frames), f.levelPlays, perMinute(f.levelPlays), f.cycles, f.replayPlays,
       f.replayWins, f.randomPlays, f.randomWins, f.randomLosses, f.throws, f.keyRestarts, f.buttonRestarts,
-      f.continues, f.sceneLoads, f.warnings.size());
+      f.continues, f.sceneLoads, f.violentEnds, f.warnings.size());
   if (!f.fault.empty()) {
     std::fprintf(stderr, "airlift-soak: FAULT at %s\n", f.fault.c_str());
     std::printf("FAILED (seed %llu)\n", seed);

@@ -141,8 +141,26 @@ bool SoakRun::Step() {
       return false;
     }
   }
+  CheckMotion();
   if (!TimeLeft()) _stopped = true;
   return !_stopped;
+}
+
+void SoakRun::CheckMotion() {
+  Scene* scene = _parts->scene;
+  if (!scene) return;
+  if (_parts->frame <= 1) {
+    _motion.Forget();
+    _endReported = false;
+  }
+  const MotionSample sample = _motion.Read(*scene, static_cast<float>(kFrameSeconds));
+  const GameController* controller = _parts->controller.Get();
+  if (_endReported || !controller || !controller->IsDecided()) return;
+  const std::string beyond = MotionBeyond(sample, MotionBounds{});
+  if (beyond.empty()) return;
+  _endReported = true;
+  ++_figures.violentEnds;
+  Warn("the level's end moves too fast in " + Where() + ":\n  " + beyond);
 }
 
 bool SoakRun::Steps(long frames) {

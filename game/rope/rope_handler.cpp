@@ -21,6 +21,7 @@
 #include "engine/rope/rope_actor.h"
 #include "engine/rope/rope_blueprint.h"
 #include "engine/rope/rope_cursor.h"
+#include "engine/rope/rope_path.h"
 #include "engine/rope/rope_renderer.h"
 #include "framework/signal/signal_bus.h"
 #include "game/characters/attachable_object.h"
@@ -327,7 +328,7 @@ airlift::Routine RopeHandler::SmoothNormalizeRopeLength(airlift::Ref<airlift::Ro
   const airlift::Ref<airlift::RopeCursor> cursor(rope->Owner().GetComponent<airlift::RopeCursor>());
   if (!a0 || !a1 || !a0->target || !a1->target || !cursor) co_return;
   const float distance = glm::distance(a0->target->Position(), a1->target->Position());
-  while (rope && cursor && distance < rope->RestLength()) {
+  while (rope && cursor && distance < rope->RestLength() && !airlift::IsTaut(*rope)) {
     const float rest = rope->RestLength();
     // Never below the distance: the last frame would otherwise overshoot and
     // pull the ends.
