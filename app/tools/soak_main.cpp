@@ -27,10 +27,14 @@ const char* const kUsage =
     "                 one is searched for a win first\n"
     "  --min-plays N  fail when fewer than N levels were played (a soak that plays nothing\n"
     "                 proves nothing)\n"
+    "  --motion-faults  a level's end beyond the motion bounds (a body above 50 m/s, a rope\n"
+    "                 particle above 120 m/s, an element 4 times its rest length) is a fault,\n"
+    "                 not a warning\n"
     "  --quiet        no line per play\n"
     "  --help         show this text\n"
     "  Exits 0 when nothing was found, 1 on a NaN or infinity (the report names the seed,\n"
-    "  the frame and the object), 2 on a bad command line.\n";
+    "  the frame and the object) or, with --motion-faults, a violent level end, 2 on a bad\n"
+    "  command line.\n";
 
 struct SoakCommand {
   airlift::SoakOptions options;
@@ -57,6 +61,8 @@ std::string Parse(const std::vector<std::string>& args, SoakCommand& command, bo
       help = true;
     } else if (a == "--quiet") {
       command.quiet = true;
+    } else if (a == "--motion-faults") {
+      command.options.motionFaults = true;
     } else if (a == "--minutes") {
       double minutes = 0.0;
       if (!hasValue || !ParseNumber(v, minutes) || !(minutes > 0.0) || minutes > 1e6) return "--minutes needs a time above 0";

@@ -160,7 +160,16 @@ void SoakRun::CheckMotion() {
   if (beyond.empty()) return;
   _endReported = true;
   ++_figures.violentEnds;
-  Warn("the level's end moves too fast in " + Where() + ":\n  " + beyond);
+  std::string report = "the level's end moves too fast in " + Where() + ":";
+  for (size_t from = 0; from < beyond.size();) {
+    const size_t end = std::min(beyond.find('\n', from), beyond.size());
+    report += "\n  " + beyond.substr(from, end - from);
+    from = end + 1;
+  }
+  if (!_options.motionFaults) return Warn(report);
+  _figures.fault = "seed " + std::to_string(_options.seed) + ", frame " + std::to_string(_figures.frames) +
+                   " of the run, " + report;
+  _stopped = true;
 }
 
 bool SoakRun::Steps(long frames) {

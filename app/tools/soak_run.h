@@ -25,6 +25,8 @@ struct SoakOptions {
   std::filesystem::path scratchDir;  // for the search of a level that has no replay
   std::filesystem::path replayDir;   // airlift-check's NN.jsonl, by build index
   uint64_t seed = 1;
+  // A decided level's end beyond the MotionBounds stops the soak as a fault; else it is warned.
+  bool motionFaults = false;
   double minutes = 1.0;  // of wall time, the search for missing replays included
   long cycles = 0;       // rounds of the build list; 0: as many as the minutes allow
   // Each play's line, and the warnings, as they come.
