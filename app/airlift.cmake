@@ -28,10 +28,17 @@ set(AIRLIFT_SCENE_LIBRARIES
   airlift_framework_ads airlift_framework_settings airlift_framework_ui_progress airlift_framework_time_services
   airlift_game_feedback_basics airlift_game_feedback airlift_game_flow airlift_game_characters airlift_game_level_objects airlift_game_rope)
 
+# The peaks of motion (fastest body, fastest rope particle, most stretched element) of a run,
+# for the replay's report and the soak's check.
+airlift_library(airlift_app_motion_watch
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tools/motion_watch.cpp
+  DEPS airlift_engine_core airlift_physics airlift_rope glm::glm)
+
 airlift_executable(airlift
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/state_checksum.cpp
     ${CMAKE_CURRENT_LIST_DIR}/level_report.cpp
-  DEPS airlift_app_options airlift_app_scene_edit airlift_app_demo airlift_app_sandbox airlift_runtime ${AIRLIFT_SCENE_LIBRARIES})
+  DEPS airlift_app_options airlift_app_scene_edit airlift_app_demo airlift_app_sandbox airlift_app_motion_watch
+    airlift_runtime ${AIRLIFT_SCENE_LIBRARIES})
 
 # The page: our own HTML around the program, the assets as its data, progress in the
 # browser's storage. The browser calls each frame (no ASYNCIFY), WebGL 2 only.
@@ -67,7 +74,7 @@ airlift_library(airlift_app_soak
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tools/finite_state.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tools/soak_run.cpp
-  DEPS airlift_app_level_check airlift_assets airlift_physics airlift_platform airlift_rope)
+  DEPS airlift_app_level_check airlift_app_motion_watch airlift_assets airlift_physics airlift_platform airlift_rope)
 if(NOT EMSCRIPTEN)
   airlift_executable(airlift-soak
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tools/soak_main.cpp

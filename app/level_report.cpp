@@ -13,4 +13,9 @@ std::string LevelReport(const Scene& scene) {
          std::to_string(controller->ReturnNumberOfBots()) + " bots fastened";
 }
 
+bool LevelDecided(const Scene& scene) {
+  const GameController* controller = scene.FindObjectOfType<GameController>();
+  return controller && controller->IsDecided();
+}
+
 }  // namespace airlift

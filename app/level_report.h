@@ -12,4 +12,7 @@ class Scene;
 // its end.
 std::string LevelReport(const Scene& scene);
 
+// The scene's level has been won or lost (false without a level controller).
+bool LevelDecided(const Scene& scene);
+
 }  // namespace airlift

@@ -16,6 +16,7 @@
 #include "app/scene_edit.h"
 #include "app/level_report.h"
 #include "app/state_checksum.h"
+#include "app/tools/motion_watch.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/input/input_replay.h"
@@ -92,6 +93,9 @@ int Run(const airlift::AppOptions& options) {
   const long frames = options.frames.value_or(realTime ? -1 : unattended);
   long frame = 0;
   bool shotFailed = false;
+  // A replay reports its peaks of motion, in play and after the level is decided.
+  airlift::MotionWatch motion;
+  long decidedFrame = -1;
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
   auto running = [&] {
@@ -105,6 +109,14 @@ int Run(const airlift::AppOptions& options) {
     engine.Frame(realTime ? std::chrono::duration<double>(now - last).count() : 1.0 / 60.0);
     last = now;
     ++frame;
+    if (options.replay) {
+      if (airlift::Scene* scene = engine.ActiveScene()) {
+        if (decidedFrame < 0 && airlift::LevelDecided(*scene)) decidedFrame = frame;
+        const airlift::MotionSample sample = motion.Read(*scene, engine.GetTime().DeltaTime());
+        motion.Take(sample, decidedFrame < 0 ? airlift::MotionWatch::Play : airlift::MotionWatch::End,
+                    frame);
+      }
+    }
     for (const airlift::AppOptions::Shot& shot : options.shots) {
       if (shot.frame != frame || !runtime.GetRenderSystem()) continue;
       std::string error;
@@ -139,6 +151,11 @@ int Run(const airlift::AppOptions& options) {
     // What a replay ended in, to compare runs on different platforms.
     if (options.replay && scene) {
       std::printf("airlift: state checksum %016llx\n", static_cast<unsigned long long>(airlift::StateChecksum(*scene)));
+      std::printf("airlift: motion in play: %s\n", airlift::MotionWatch::Describe(motion.Of(airlift::MotionWatch::Play)).c_str());
+      if (decidedFrame >= 0) {
+        std::printf("airlift: motion from the decision at frame %ld: %s\n", decidedFrame,
+                    airlift::MotionWatch::Describe(motion.Of(airlift::MotionWatch::End)).c_str());
+      }
     }
     if (scene) {
       if (const std::string level = airlift::LevelReport(*scene); !level.empty()) {

@@ -27,10 +27,14 @@ const char* const kUsage =
     "                 one is searched for a win first\n"
     "  --min-plays N  fail when fewer than N levels were played (a soak that plays nothing\n"
     "                 proves nothing)\n"
+    "  --motion-faults  a level's end beyond the motion bounds (a body above 50 m/s, a rope\n"
+    "                 particle above 120 m/s, an element 4 times its rest length) is a fault,\n"
+    "                 not a warning\n"
     "  --quiet        no line per play\n"
     "  --help         show this text\n"
     "  Exits 0 when nothing was found, 1 on a NaN or infinity (the report names the seed,\n"
-    "  the frame and the object), 2 on a bad command line.\n";
+    "  the frame and the object) or, with --motion-faults, a violent level end, 2 on a bad\n"
+    "  command line.\n";
 
 struct SoakCommand {
   airlift::SoakOptions options;
@@ -50,6 +54,8 @@ std::string Parse(const std::vector<std::string>& args, SoakCommand& command, bo
       help = true;
     } else if (a == "--quiet") {
       command.quiet = true;
+    } else if (a == "--motion-faults") {
+      command.options.motionFaults = true;
     } else if (a == "--minutes") {
       double minutes = 0.0;
       if (!hasValue || !airlift::ParseNumber(v, minutes) || !(minutes > 0.0) || minutes > 1e6) return "--minutes needs a time above 0";
@@ -128,10 +134,10 @@ int main(int argc, char** argv) {
   std::printf(
       "played %.1f min: %ld frames (%.0f a minute), %ld level plays (%.1f a minute) in %ld rounds of the build list\n"
       "  replays %ld (%ld won), random plays %ld (%ld won, %ld lost), %ld throws, %ld restarts by key R,\n"
-      "  %ld by buttons, %ld Continues, %ld scenes loaded, %zu warnings\n",
+      "  %ld by buttons, %ld Continues, %ld scenes loaded, %ld level ends beyond the motion bounds, %zu warnings\n",
       minutes, f.frames, perMinute(f.frames), f.levelPlays, perMinute(f.levelPlays), f.cycles, f.replayPlays,
       f.replayWins, f.randomPlays, f.randomWins, f.randomLosses, f.throws, f.keyRestarts, f.buttonRestarts,
-      f.continues, f.sceneLoads, f.warnings.size());
+      f.continues, f.sceneLoads, f.violentEnds, f.warnings.size());
   if (!f.fault.empty()) {
     std::fprintf(stderr, "airlift-soak: FAULT at %s\n", f.fault.c_str());
     std::printf("FAILED (seed %llu)\n", seed);

@@ -136,8 +136,35 @@ bool SoakRun::Step() {
       return false;
     }
   }
+  CheckMotion();
   if (!TimeLeft()) _stopped = true;
   return !_stopped;
+}
+
+void SoakRun::CheckMotion() {
+  Scene* scene = _parts->scene;
+  if (!scene) return;
+  if (_parts->frame <= 1) {
+    _motion.Forget();
+    _endReported = false;
+  }
+  const MotionSample sample = _motion.Read(*scene, static_cast<float>(kFrameSeconds));
+  const GameController* controller = _parts->controller.Get();
+  if (_endReported || !controller || !controller->IsDecided()) return;
+  const std::string beyond = MotionBeyond(sample, MotionBounds{});
+  if (beyond.empty()) return;
+  _endReported = true;
+  ++_figures.violentEnds;
+  std::string report = "the level's end moves too fast in " + Where() + ":";
+  for (size_t from = 0; from < beyond.size();) {
+    const size_t end = std::min(beyond.find('\n', from), beyond.size());
+    report += "\n  " + beyond.substr(from, end - from);
+    from = end + 1;
+  }
+  if (!_options.motionFaults) return Warn(report);
+  _figures.fault = "seed " + std::to_string(_options.seed) + ", frame " + std::to_string(_figures.frames) +
+                   " of the run, " + report;
+  _stopped = true;
 }
 
 bool SoakRun::Steps(long frames) {

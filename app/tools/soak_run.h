@@ -11,6 +11,7 @@
 
 #include "app/tools/drag_dice.h"
 #include "app/tools/level_session.h"
+#include "app/tools/motion_watch.h"
 
 class View;
 
@@ -24,6 +25,8 @@ struct SoakOptions {
   std::filesystem::path scratchDir;  // for the search of a level that has no replay
   std::filesystem::path replayDir;   // airlift-check's NN.jsonl, by build index
   uint64_t seed = 1;
+  // A decided level's end beyond the MotionBounds stops the soak as a fault; else it is warned.
+  bool motionFaults = false;
   double minutes = 1.0;  // of wall time, the search for missing replays included
   long cycles = 0;       // rounds of the build list; 0: as many as the minutes allow
   // Each play's line, and the warnings, as they come.
@@ -46,6 +49,9 @@ struct SoakFigures {
   long buttonRestarts = 0;  // the gameplay, lose and win panels' restart buttons
   long continues = 0;
   long sceneLoads = 0;      // every scene that came up, the game's own loads included
+  // Decided levels whose end passed the MotionBounds (a rope whipping, a bot flung): each is
+  // also a warning, naming the play, the frame and the object.
+  long violentEnds = 0;
   double seconds = 0.0;
   std::vector<std::string> warnings;
   // The first NaN or infinity found, naming the seed, the frame, the play and the objects;
@@ -80,6 +86,8 @@ class SoakRun {
   // false once a fault is found or the time is up.
   bool Step();
   bool Steps(long frames);
+  // The frame's motion; the first breach of MotionBounds after a level is decided is warned.
+  void CheckMotion();
   void Track();
   bool Load(int index);
   bool Ready() const;
@@ -114,6 +122,9 @@ class SoakRun {
   std::string _playKind;
   long _playFrame = 0;
   bool _stopped = false;
+  // The motion of the scene being played; a level's end is checked against MotionBounds once.
+  MotionWatch _motion;
+  bool _endReported = false;
 };
 
 }  // namespace airlift

@@ -963,7 +963,10 @@ void ChainSolver::MoveTouching(const View chain) {
     } else {
       touch = Projected(arrays, m, k);
     }
-    const Vec d = touch.Apply(PulledBy(arrays, m, k, _lambda.data()));
+    Vec d = touch.Apply(PulledBy(arrays, m, k, _lambda.data()));
+    // Held to the same farthest move as the free particles (see Update).
+    const float cap = kLargestSolveMove * _shortestRest;
+    if (const float move2 = Dot(d, d); move2 > cap * cap) d = Scale(d, cap / std::sqrt(move2));
     float* p = chain.positions + 3 * chain.particles[k];
     p[0] += d.x;
     p[1] += d.y;

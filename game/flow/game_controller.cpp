@@ -14,6 +14,7 @@
 #include "engine/rope/rope_actor.h"
 #include "engine/rope/rope_collider.h"
 #include "engine/rope/rope_cursor.h"
+#include "engine/rope/rope_path.h"
 #include "engine/ui/button.h"
 #include "framework/signal/signal_bus.h"
 #include "game/feedback/haptic_handler.h"
@@ -369,26 +370,28 @@ airlift::Routine GameController::AttachRopeCheckerScript(float delay) {
     const float speed = -ReturnConfig().FinalRopeUnstretchSpeed;
     // Both ends are still held here, so a rope shorter than the distance between them would be
     // stretched by the difference, and the bots it frees next would be flung at hundreds of m/s
-    // to close it in one step. It tightens to that distance at most; the second pull-in, with
+    // to close it in one step. It tightens to that distance at most, and no further than the
+    // rope can follow: lying over an edge or a box it is taut long before, and pulled on there
+    // the solve drags its particles through the box and flings them. The second pull-in, with
     // the bots free, winches them up.
     const float firstLength = std::max(FirstPullIn * rope->RestLength(), RopeEnds::Distance(*rope).value_or(0.0f));
     StartRoutine(ReduceRopeLength(rope, firstLength, speed, [this, rope, checker, speed] {
       if (auto* c = dynamic_cast<IRopeLengthChecker*>(checker.Get())) c->EnableRagdoll();
       StartRoutine(ReduceRopeLength(rope, FinalRopeLength, speed, [] { airlift::Log::Info(FinishedLogLine); }));
-    }));
+    }, true));
     co_await airlift::WaitSeconds{delay};
   }
 }
 
 airlift::Routine GameController::ReduceRopeLength(airlift::Ref<airlift::RopeActor> rope, float minLength, float speed,
-                                                  std::function<void()> action) {
+                                                  std::function<void()> action, bool untilTaut) {
   if (!rope) co_return;
   airlift::RopeCursor* cursor = rope->Owner().GetComponent<airlift::RopeCursor>();
   if (!cursor) cursor = &rope->Owner().AddComponent<airlift::RopeCursor>();
   const airlift::Ref<airlift::RopeCursor> cursorRef(cursor);
   while (rope && cursorRef) {
     const float length = rope->RestLength();
-    if (length <= minLength) {
+    if (length <= minLength || (untilTaut && airlift::IsTaut(*rope))) {
       action();
       co_return;
     }

@@ -149,8 +149,10 @@ class GameController final : public airlift::Behaviour, public Template::Scripts
   void AddMoney(int32_t amount);
   bool IsSettedConfig() const;
   airlift::Routine AttachRopeCheckerScript(float delay);
+  // Shortens the rope by `speed` percent of its length per second (speed < 0) down to
+  // `minLength`, then calls `action`; with `untilTaut` also as soon as the rope is taut.
   airlift::Routine ReduceRopeLength(airlift::Ref<airlift::RopeActor> rope, float minLength, float speed,
-                                    std::function<void()> action);
+                                    std::function<void()> action, bool untilTaut = false);
   // A new "RopeLengthChecker" on the rope's object, or null when the game has no such type.
   IRopeLengthChecker* AddRopeLengthChecker(airlift::SceneObject& ropeObject);
   std::string Where() const;

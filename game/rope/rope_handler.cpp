@@ -22,6 +22,7 @@
 #include "engine/rope/rope_actor.h"
 #include "engine/rope/rope_blueprint.h"
 #include "engine/rope/rope_cursor.h"
+#include "engine/rope/rope_path.h"
 #include "engine/rope/rope_renderer.h"
 #include "framework/signal/signal_bus.h"
 #include "game/characters/attachable_object.h"
@@ -328,7 +329,7 @@ airlift::Routine RopeHandler::SmoothNormalizeRopeLength(airlift::Ref<airlift::Ro
   const airlift::Ref<airlift::RopeCursor> cursor(rope->Owner().GetComponent<airlift::RopeCursor>());
   if (!ends || !cursor) co_return;
   const float distance = *ends;
-  while (rope && cursor && distance < rope->RestLength()) {
+  while (rope && cursor && distance < rope->RestLength() && !airlift::IsTaut(*rope)) {
     const float rest = rope->RestLength();
     // Never below the distance: the last frame would otherwise overshoot and
     // pull the ends.

@@ -14,6 +14,7 @@
 #include "engine/rope/rigid_body_adapter.h"
 #include "engine/rope/rope_actor.h"
 #include "engine/rope/rope_cursor.h"
+#include "engine/rope/rope_path.h"
 #include "game/characters/attachable_object.h"
 #include "game/characters/bot.h"
 #include "game/characters/connect_via_joint_on_finish.h"
@@ -45,11 +46,12 @@ void RopeLengthChecker::ObtainTargets() {
 void RopeLengthChecker::EnableRagdoll() {
   if (_attached) return;
   _attached = true;
-  LetOutStretch();
+  if (_rope) LetOutStretch(*_rope);
   for (size_t i = 0; i < 2; ++i) {
     airlift::ParticleAttachment* attachment = _attachments[i].Get();
     if (Bot* bot = _bots[i].Get(); bot && !bot->IsDestroying()) {
       FreeBot(*bot, attachment);
+      HoldOnOtherRopes(*bot);
     } else if (attachment && attachment->target) {
       if (auto* body = attachment->target->Owner().GetComponent<airlift::RigidBody>()) {
         body->useGravity = true;
@@ -97,17 +99,24 @@ void RopeLengthChecker::ReattachBot(airlift::ParticleAttachment& attachment, air
   attachment.SetTarget(onBot ? point : &bot.GetTransform());
 }
 
-void RopeLengthChecker::LetOutStretch() {
-  if (!_rope) return;
-  airlift::RopeCursor* cursor = Owner().GetComponent<airlift::RopeCursor>();
+void RopeLengthChecker::LetOutStretch(airlift::RopeActor& rope) {
+  airlift::RopeCursor* cursor = rope.Owner().GetComponent<airlift::RopeCursor>();
   if (!cursor) return;
-  float path = 0.0f;
-  for (int i = 0; i < _rope->ElementCount(); ++i) {
-    const airlift::ParticleElement element = _rope->Element(i);
-    path += glm::distance(_rope->ParticlePosition(element.first), _rope->ParticlePosition(element.second));
-  }
+  const float path = airlift::PathLength(rope);
   // Only what a held rope can store: a rope already torn apart by something else must not pay
   // out the distance its particles flew.
-  const float rest = _rope->RestLength();
+  const float rest = rope.RestLength();
   if (std::isfinite(path) && path > rest) cursor->ChangeLength(std::min(path, rest * MaxLetOut));
+}
+
+void RopeLengthChecker::HoldOnOtherRopes(Bot& bot) {
+  // A bot between two ropes is freed by the first of them to get its turn. The other one's
+  // end stayed static: it followed the falling bot without holding it, was dragged long,
+  // and when its own turn came it snatched the bot with all that stretch at once.
+  for (airlift::ParticleAttachment* other : GetScene()->FindObjectsOfType<airlift::ParticleAttachment>()) {
+    if (!other->IsStatic() || !other->target || &other->Owner() == &Owner()) continue;
+    if (!other->target->Owner().IsDescendantOf(bot.Owner())) continue;
+    if (auto* rope = other->Owner().GetComponent<airlift::RopeActor>()) LetOutStretch(*rope);
+    other->type = airlift::AttachmentType::Dynamic;
+  }
 }

@@ -39,7 +39,9 @@ class RopeLengthChecker final : public airlift::Behaviour, public IRopeLengthChe
   void FreeBot(Bot& bot, airlift::ParticleAttachment* attachment);
   // The rope held between two fixed ends may be stretched; it lets out to its present length
   // before its ends are freed, so that the stored stretch does not fling them.
-  void LetOutStretch();
+  static void LetOutStretch(airlift::RopeActor& rope);
+  // Every other rope fastened to the freed bot holds it from now on: let out, then dynamic.
+  void HoldOnOtherRopes(Bot& bot);
 
   bool _attached = false;
   airlift::Ref<airlift::RopeActor> _rope;
