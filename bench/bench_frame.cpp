@@ -1,9 +1,10 @@
-// Whole frames of a level (game logic, ropes, physics, tweens, UI), headless, while a throw
-// flies and while the chain flies away; the same with offscreen rendering, with its draw calls;
-// and the cold start of the game to the first frame of a level's start panel.
+// Whole frames of a level (game logic, ropes, physics, tweens, UI), headless, while its last
+// throw flies and while the full chain flies away; the same with offscreen rendering, with its
+// draw calls; and the cold start of the game to the first frame of a level's start panel.
 //
 // The level and the play come from AIRLIFT_BENCH_SCENE and AIRLIFT_BENCH_REPLAY (a replay that
-// wins it, as the checker writes); by default level 1 and its recorded win.
+// wins it, as the checker writes); by default the heaviest level and its recorded win (see
+// kHeaviestScene).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -33,6 +34,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The level with the most to simulate: five bots chained by five ropes, and the most bodies
+// besides (a hook with its crate, a hanging crate, a demolition's pieces). Measured against the
+// other five-bot and four-bot levels with AIRLIFT_BENCH_SCENE.
+constexpr const char* kHeaviestScene = "scenes/level_30.json";
+constexpr const char* kHeaviestReplay = "assets/replays/levels/level_30.jsonl";
+
 std::string Setting(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
   return value && *value ? value : fallback;
@@ -43,7 +50,7 @@ class LevelRun {
  public:
   explicit LevelRun(bool rendered) : _dataDir(fs::temp_directory_path() / ("airlift_bench_" + std::to_string(::getpid()))) {
     std::vector<std::string> errors;
-    const fs::path replay = fs::path(AIRLIFT_SOURCE_DIR) / Setting("AIRLIFT_BENCH_REPLAY", "assets/replays/level_01_win.jsonl");
+    const fs::path replay = fs::path(AIRLIFT_SOURCE_DIR) / Setting("AIRLIFT_BENCH_REPLAY", kHeaviestReplay);
     if (!_replay.Load(replay, errors)) {
       _error = "replay: " + (errors.empty() ? replay.string() : errors.front());
       return;
@@ -53,7 +60,7 @@ class LevelRun {
     options.dataDir = _dataDir;
     options.input = &_replay;
     _runtime = std::make_unique<airlift::Runtime>(options);
-    if (!_runtime->StartScene(Setting("AIRLIFT_BENCH_SCENE", "scenes/level_01.json"))) _error = "the scene did not load";
+    if (!_runtime->StartScene(Setting("AIRLIFT_BENCH_SCENE", kHeaviestScene))) _error = "the scene did not load";
     if (rendered && !_runtime->GetRenderSystem()) _error = "no renderer: " + _runtime->StartupError();
   }
   ~LevelRun() {
@@ -71,8 +78,10 @@ class LevelRun {
   const GameController* Controller() { return _runtime->GetEngine().ActiveScene()->FindObjectOfType<GameController>(); }
   airlift::RenderSystem* Renderer() { return _runtime->GetRenderSystem(); }
 
-  // To the first frame of the replay's first throw in flight (the handle has left).
+  // To the first frame of the replay's last throw in flight (the handle has left): the one
+  // that pulls the longest chain behind it.
   bool ToFlight() {
+    while (_frame < _replay.LastFrame()) Frame();
     for (int i = 0; i < 60 * 60; ++i) {
       const InputSystem* input = _runtime->GetEngine().ActiveScene()->FindObjectOfType<InputSystem>();
       if (input && !input->CanShoot()) return true;
@@ -133,7 +142,7 @@ void BM_FrameFlyAwayRendered(benchmark::State& state) { RunFrames(state, Phase::
 void ColdStart(benchmark::State& state, bool offscreen) {
   const std::string binary = (fs::path(AIRLIFT_BINARY_DIR) / "bin" / "airlift").string();
   const std::string dataDir = (fs::temp_directory_path() / ("airlift_cold_" + std::to_string(::getpid()))).string();
-  std::vector<std::string> args = {binary, "--scene", Setting("AIRLIFT_BENCH_SCENE", "scenes/level_01.json"),
+  std::vector<std::string> args = {binary, "--scene", Setting("AIRLIFT_BENCH_SCENE", kHeaviestScene),
                                    "--frames", "1", "--data-dir", dataDir};
   if (!offscreen) args.push_back("--headless");
   std::vector<char*> argv;

@@ -4,6 +4,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/call_safely.h"
+#include "engine/core/routine_frame_pool.h"
 #include "engine/core/scene.h"
 
 namespace airlift {
@@ -13,7 +14,10 @@ constexpr double kHeadlessFrameStep = 1.0 / 60.0;
 // one fixed step each, and a 1/3 s frame twenty, despite float rounding of the settings.
 constexpr double kStepSlack = 1e-6;
 
-Engine::Engine(EngineOptions options) : _options(options), _random(options.seed), _scenes(*this) {}
+// The routines of play start from frames made now (see RoutineFramePool).
+Engine::Engine(EngineOptions options) : _options(options), _random(options.seed), _scenes(*this) {
+  RoutineFramePool::Reserve();
+}
 
 // _scenes is the last member, so scenes go first, while services still exist. Systems are
 // not owned and must outlive the engine.

@@ -49,6 +49,9 @@ Log::Sink Log::SetSink(Sink sink) {
 }
 
 LogCapture::LogCapture() {
+  // Room for the lines of a level's play, so that capturing a short line allocates nothing
+  // and tests that count allocations see the game's, not the capture's.
+  _lines.reserve(kReservedLines);
   _previous = Log::SetSink([this](LogLevel level, std::string_view text) {
     _lines.push_back({level, std::string(text)});
   });

@@ -42,6 +42,7 @@ class LogCapture {
   void Clear() { _lines.clear(); }
 
  private:
+  static constexpr size_t kReservedLines = 256;
   std::vector<Line> _lines;
   Log::Sink _previous;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/ref.h"
+#include "engine/core/routine_frame_pool.h"
 
 namespace airlift {
 
@@ -50,6 +51,9 @@ class Routine {
     std::exception_ptr error;
 
     ~promise_type();
+    // Frames come from the pool, so that starting a routine in play allocates nothing.
+    static void* operator new(std::size_t size) { return RoutineFramePool::Allocate(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { RoutineFramePool::Release(frame, size); }
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
     coro::suspend_always initial_suspend() noexcept { return {}; }
     coro::suspend_always final_suspend() noexcept { return {}; }
@@ -110,7 +114,12 @@ class Time;
 // The running routines of one scene, in start order.
 class RoutineScheduler {
  public:
-  explicit RoutineScheduler(const Time& time) : _time(time) {}
+  // Room for more routines than a scene runs at once, so that starts in play allocate nothing.
+  static constexpr size_t kReservedRoutines = 64;
+  explicit RoutineScheduler(const Time& time) : _time(time) {
+    _entries.reserve(kReservedRoutines);
+    _dying.reserve(kReservedRoutines);
+  }
   ~RoutineScheduler();
   RoutineScheduler(const RoutineScheduler&) = delete;
   RoutineScheduler& operator=(const RoutineScheduler&) = delete;

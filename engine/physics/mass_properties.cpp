@@ -14,23 +14,25 @@ MassProperties ComputeMassProperties(float mass, const std::vector<const Collide
   float totalVolume = 0.0f;
   for (const ColliderNative* c : children) totalVolume += ShapeVolume(c->built);
   glm::vec3 com(0.0f);
-  std::vector<float> shares(children.size());
-  for (size_t i = 0; i < children.size(); ++i) {
-    const ColliderKey& k = children[i]->built;
-    shares[i] = totalVolume > 0.0f ? mass * ShapeVolume(k) / totalVolume : mass / static_cast<float>(children.size());
-    com += shares[i] * k.position;
-  }
+  // Each child's part of the mass, worked out where it is needed instead of kept in a list:
+  // a body is rebuilt during play (made kinematic, given a collider) and must not allocate.
+  const auto share = [&](size_t i) {
+    return totalVolume > 0.0f ? mass * ShapeVolume(children[i]->built) / totalVolume
+                              : mass / static_cast<float>(children.size());
+  };
+  for (size_t i = 0; i < children.size(); ++i) com += share(i) * children[i]->built.position;
   if (!children.empty()) com /= mass;
   glm::mat3 inertia(0.0f);
   for (size_t i = 0; i < children.size(); ++i) {
     const ColliderNative& cn = *children[i];
     btVector3 local;
-    cn.shape->calculateLocalInertia(shares[i], local);
+    const float part = share(i);
+    cn.shape->calculateLocalInertia(part, local);
     const glm::mat3 r = glm::mat3_cast(cn.built.rotation);
     const glm::mat3 own = r * glm::mat3(glm::vec3(local.x(), 0, 0), glm::vec3(0, local.y(), 0), glm::vec3(0, 0, local.z())) *
                           glm::transpose(r);
     const glm::vec3 d = cn.built.position - com;
-    inertia += own + shares[i] * (glm::dot(d, d) * glm::mat3(1.0f) - glm::outerProduct(d, d));
+    inertia += own + part * (glm::dot(d, d) * glm::mat3(1.0f) - glm::outerProduct(d, d));
   }
   btVector3 diagonal(mass / 6.0f, mass / 6.0f, mass / 6.0f);  // a unit cube, for a body without colliders
   btMatrix3x3 axes = btMatrix3x3::getIdentity();

@@ -89,6 +89,8 @@ Physics::World::World(const PhysicsSettings& physicsSettings) : settings(physics
   world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
   filter.world = this;
   world.getPairCache()->setOverlapFilterCallback(&filter);
+  // Bounds queries run every rope step; room for a level's objects keeps them allocation-free.
+  found.reserve(kReservedQueryHits);
 }
 
 }  // namespace airlift

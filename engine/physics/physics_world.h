@@ -54,6 +54,7 @@ struct Physics::World {
   HandleTable<Collider> colliders;
   HandleTable<Joint> joints;
   std::vector<const btCollisionObject*> found;  // query scratch
+  static constexpr size_t kReservedQueryHits = 256;
 };
 
 }  // namespace airlift

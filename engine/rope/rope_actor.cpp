@@ -117,6 +117,7 @@ void RopeActor::Restore() {
   }
   for (int g : _stash.groups) _groups.push_back(particle(g));
   _restLength = _stash.restLength;
+  ReserveRoom();
 }
 
 ParticleSolver* RopeActor::Solver() const { return _solver.Get(); }
@@ -157,6 +158,31 @@ void RopeActor::Build() {
   sim.SetMaxBending(_chains.back(), maxBending);
   for (int g : source.groups) _groups.push_back(_particles[static_cast<size_t>(std::clamp(g, 0, ParticleCount() - 1))]);
   _restLength = source.restLength;
+  ReserveRoom();
+}
+
+void RopeActor::ReserveRoom() {
+  if (!_solver || _chains.empty() || _particles.empty()) return;
+  const size_t room = std::max<size_t>(kReservedParticles, _particles.size());
+  _particles.reserve(room);
+  _scratch.reserve(room);
+  _scratchRest.reserve(room);
+  _removed.reserve(room);
+  // The simulation sizes a chain's lists to what it is set to: set once to the full room
+  // and back, which leaves the chain as it was (its multipliers are kept from its end).
+  ParticleSimulation& sim = _solver->Simulation();
+  const int chain = _chains.front();
+  const auto particles = sim.ChainParticles(chain);
+  const auto rest = sim.ChainRestLengths(chain);
+  _scratch.assign(particles.begin(), particles.end());
+  _scratchRest.assign(rest.begin(), rest.end());
+  const size_t size = _scratch.size();
+  _scratch.resize(room, _scratch.back());
+  _scratchRest.resize(room - 1, _scratchRest.empty() ? 0.0f : _scratchRest.back());
+  sim.SetChain(chain, _scratch, _scratchRest);
+  _scratch.resize(size);
+  _scratchRest.resize(size - 1);
+  sim.SetChain(chain, _scratch, _scratchRest);
 }
 
 glm::vec3 RopeActor::ParticlePosition(int particle) const {

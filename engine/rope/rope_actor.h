@@ -94,7 +94,14 @@ class RopeActor final : public Behaviour {
   void Stash();
   void Restore();
   void OrderParticles();
+  // Room for the rope to reel out to kReservedParticles without allocating: its own lists
+  // and its main chain in the simulation.
+  void ReserveRoom();
   int GlobalElement(int element, int& chain, int& local) const;
+
+  // As many particles as a rope's solver reserves (ParticleSolver::Awake): a throw pays out
+  // well within them.
+  static constexpr int kReservedParticles = 256;
 
   Ref<ParticleSolver> _solver;
   std::vector<int> _chains;      // the solver chains of this rope, first the main one

@@ -21,7 +21,13 @@ glm::quat Nearer(const glm::quat& from, const glm::quat& to) { return glm::dot(f
 
 }  // namespace
 
-TweenManager::TweenManager(Scene&) {}
+TweenManager::TweenManager(Scene&) {
+  _records.resize(kReservedTweens);
+  _active.reserve(kReservedTweens);
+  _free.reserve(kReservedTweens);
+  // Taken from the back: slot 0 first, as without the reserve.
+  for (uint32_t i = kReservedTweens; i-- > 0;) _free.push_back(i);
+}
 TweenManager::~TweenManager() = default;
 
 Tween TweenManager::Start(TweenSetup setup) {

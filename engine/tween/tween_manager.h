@@ -97,6 +97,9 @@ class TweenManager final : public SceneService, public Object {
   std::deque<Record> _records;
   std::vector<uint32_t> _active;  // slot indices in start order
   std::vector<uint32_t> _free;
+  // Slots made with the scene: more tweens than a level runs at once, so that starting one in
+  // play allocates nothing.
+  static constexpr uint32_t kReservedTweens = 64;
 };
 
 }  // namespace airlift

@@ -10,16 +10,6 @@ constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 }  // namespace
 
 // Coroutine parameters are taken by value: the frame keeps its own copies while it waits.
-airlift::Routine Utils::WaitForSeconds(float time, std::function<void()> action) {
-  co_await airlift::WaitSeconds{time};
-  action();
-}
-
-airlift::Routine Utils::WaitForSecondsRealtime(float time, std::function<void()> action) {
-  co_await airlift::WaitSecondsRealtime{time};
-  action();
-}
-
 airlift::Routine Utils::WaitWhile(bool variable, bool targetValue, std::function<void()> action) {
   while (variable != targetValue) co_await airlift::NextFrame{};
   action();

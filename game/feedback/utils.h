@@ -18,10 +18,19 @@ class Utils {
   Utils() = delete;
 
   // Calls `action` once, on the first frame at least `time` seconds of scaled time after the
-  // start; never at once, so a time of 0 means the next frame.
-  static airlift::Routine WaitForSeconds(float time, std::function<void()> action);
+  // start; never at once, so a time of 0 means the next frame. Any callable: the routine's
+  // frame keeps it whole, where a std::function would allocate for most captures.
+  template <class Action>
+  static airlift::Routine WaitForSeconds(float time, Action action) {
+    co_await airlift::WaitSeconds{time};
+    action();
+  }
   // The same in real time, unaffected by the time scale.
-  static airlift::Routine WaitForSecondsRealtime(float time, std::function<void()> action);
+  template <class Action>
+  static airlift::Routine WaitForSecondsRealtime(float time, Action action) {
+    co_await airlift::WaitSecondsRealtime{time};
+    action();
+  }
   // Calls `action` as soon as `variable` equals `targetValue`, testing at the start and then
   // once a frame. Both are copies, so this either acts at once or waits until stopped.
   static airlift::Routine WaitWhile(bool variable, bool targetValue, std::function<void()> action);

@@ -8,6 +8,7 @@ SceneHarness::SceneHarness(HarnessOptions options) : _dataDir(_dataFolder.Path()
   runtimeOptions.assetsRoot = options.assetsRoot;
   runtimeOptions.dataDir = _dataDir;
   runtimeOptions.seed = options.seed;
+  runtimeOptions.input = options.input;
   _runtime = std::make_unique<Runtime>(runtimeOptions);
 }
 

@@ -20,6 +20,9 @@ struct HarnessOptions {
   // Empty: the project's assets folder.
   std::filesystem::path assetsRoot;
   uint64_t seed = 1;
+  // Null: the harness's scripted pointer (Press, Drag...). Another source, such as a replay,
+  // drives the game instead, and the scripted moves do nothing.
+  InputBackend* input = nullptr;
 };
 
 // A headless game for tests: the real runtime with scripted input, the project's assets and a
