@@ -148,7 +148,7 @@ void SoakRun::CheckMotion() {
     _motion.Forget();
     _endReported = false;
   }
-  const MotionSample sample = _motion.Read(*scene, static_cast<float>(kFrameSeconds));
+  const MotionSample sample = _motion.Read(*scene, static_cast<float>(LevelSession::kFrameSeconds));
   const GameController* controller = _parts->controller.Get();
   if (_endReported || !controller || !controller->IsDecided()) return;
   const std::string beyond = MotionBeyond(sample, MotionBounds{});
