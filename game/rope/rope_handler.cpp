@@ -307,20 +307,25 @@ void RopeHandler::SpreadNewParticles(airlift::RopeActor& rope, int added) {
 airlift::Routine RopeHandler::PayOut(airlift::Ref<airlift::RopeActor> rope, float length) {
   const airlift::Ref<airlift::RopeCursor> cursor(rope ? rope->Owner().GetComponent<airlift::RopeCursor>() : nullptr);
   while (rope && cursor && _handle && rope->RestLength() < length) {
-    // As much rope as reaches the handle in a straight line, and a little more:
-    // the rope is let out as the handle pulls it, like a line off a coil.
-    const airlift::ParticleAttachment* start = RopeUtils::GetAttachmentById(0, *rope);
-    if (!start || !start->target) break;
-    const float path = glm::distance(start->target->Position(), _handle->GetTransform().Position());
-    const float wanted = std::min(length, path + PayOutSlack);
-    if (wanted > rope->RestLength()) {
-      const int before = rope->ParticleCount();
-      cursor->ChangeLength(wanted);
-      SpreadNewParticles(*rope, rope->ParticleCount() - before);
-    }
+    if (!PayOutStep(*rope, *cursor, length)) break;
     co_await airlift::NextFrame{};
   }
   _payOutRoutine = {};
+}
+
+bool RopeHandler::PayOutStep(airlift::RopeActor& rope, airlift::RopeCursor& cursor, float length) {
+  // As much rope as reaches the handle in a straight line, and a little more:
+  // the rope is let out as the handle pulls it, like a line off a coil.
+  const airlift::ParticleAttachment* start = RopeUtils::GetAttachmentById(0, rope);
+  if (!start || !start->target) return false;
+  const float path = glm::distance(start->target->Position(), _handle->GetTransform().Position());
+  const float wanted = std::min(length, path + PayOutSlack);
+  if (wanted > rope.RestLength()) {
+    const int before = rope.ParticleCount();
+    cursor.ChangeLength(wanted);
+    SpreadNewParticles(rope, rope.ParticleCount() - before);
+  }
+  return true;
 }
 
 airlift::Routine RopeHandler::SmoothNormalizeRopeLength(airlift::Ref<airlift::RopeActor> rope) {

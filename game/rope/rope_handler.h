@@ -116,6 +116,10 @@ class RopeHandler final : public airlift::Behaviour, public Template::Scripts::D
   airlift::Routine SmoothNormalizeRopeLength(airlift::Ref<airlift::RopeActor> rope);
   airlift::Routine CenterHandle(glm::vec3 targetPosition);
   airlift::Routine PayOut(airlift::Ref<airlift::RopeActor> rope, float length);
+  // One frame of PayOut; false when the rope has no start to measure from. Kept out of the
+  // coroutine: clang 14 at -O2 (the web build) miscompiled it there, reading the anchor's and
+  // the handle's positions wrong after the first resume, so the rope was let out in one go.
+  bool PayOutStep(airlift::RopeActor& rope, airlift::RopeCursor& cursor, float length);
   void StopPayOut();
   // Lays the `added` particles the cursor just put at the rope's start evenly
   // between the first particle and the next old one, instead of on one spot

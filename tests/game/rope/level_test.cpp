@@ -246,10 +246,12 @@ TEST(Restart, KeyRReloadsTheLevelAtAnyMoment) {
       level.Throw({-100.0f, -200.0f});
       level.Step(5);
     }
-    const airlift::Scene* before = &level.Harness().ActiveScene();
+    // A mark in the old scene, not its address: the new scene may be allocated where the old
+    // one was (it is, in the web build).
+    level.Harness().ActiveScene().CreateObject("Restart Mark");
     level.Harness().Key(airlift::Key::R);
     level.Step(2);
-    EXPECT_NE(&level.Harness().ActiveScene(), before) << "moment " << moment;
+    EXPECT_EQ(level.Harness().Find("Restart Mark"), nullptr) << "moment " << moment;
     ASSERT_TRUE(level.WaitForFirstRope()) << "moment " << moment;
     EXPECT_TRUE(level.Input().CanShoot());
     EXPECT_FALSE(level.Controller().ReturnIfCanShoot());
