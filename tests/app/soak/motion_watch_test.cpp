@@ -11,6 +11,7 @@
 #include "engine/runtime/runtime.h"
 #include "game/flow/game_controller.h"
 #include "tests/engine/rope/rope_scene.h"
+#include "tests/support/build_list.h"
 
 namespace airlift {
 namespace {
@@ -82,7 +83,6 @@ TEST(MotionWatch, ANewSceneStartsAfresh) {
 // upper one (130 m/s, then the chain flew apart); level 17's ropes were pulled through the set.
 struct LevelEndCase {
   const char* name;
-  int buildIndex;
 };
 
 class LevelEndTest : public ::testing::TestWithParam<LevelEndCase> {};
@@ -99,7 +99,7 @@ TEST_P(LevelEndTest, StaysWithinTheMotionBounds) {
   options.input = &replay;
   options.dataDir = data;
   Runtime runtime(options);
-  ASSERT_TRUE(runtime.StartScene(c.buildIndex));
+  ASSERT_TRUE(runtime.StartScene(testing::BuildIndexOf(c.name)));
   Engine& engine = runtime.GetEngine();
   MotionWatch watch;
   long decided = -1;
@@ -128,8 +128,8 @@ TEST_P(LevelEndTest, StaysWithinTheMotionBounds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelEndTest,
-                         ::testing::Values(LevelEndCase{"level_02", 2}, LevelEndCase{"level_14", 13},
-                                           LevelEndCase{"level_17", 15}),
+                         ::testing::Values(LevelEndCase{"level_02"}, LevelEndCase{"level_14"},
+                                           LevelEndCase{"level_17"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "game/flow/game_controller.h"
 #include "game/flow/view.h"
 #include "tests/support/allocation_count.h"
+#include "tests/support/build_list.h"
 #include "tests/support/scene_harness.h"
 
 namespace {
@@ -41,7 +42,6 @@ size_t PartsOf(airlift::Scene& scene) {
 
 struct LevelPlay {
   const char* name;  // of the scene and of its recorded win
-  int buildIndex;
 };
 
 class LevelPlayAllocations : public ::testing::TestWithParam<LevelPlay> {};
@@ -55,7 +55,7 @@ TEST_P(LevelPlayAllocations, FromPlayToTheWinPanelOnlyShortBurstsAllocate) {
   HarnessOptions options;
   options.input = &replay;
   SceneHarness game(options);
-  ASSERT_TRUE(game.Load(level.buildIndex));
+  ASSERT_TRUE(game.Load(airlift::testing::BuildIndexOf(level.name)));
   const GameController* controller = game.Find<GameController>();
   const View* view = game.Find<View>();
   const airlift::Input* input = game.GetEngine().FindService<airlift::Input>();
@@ -100,8 +100,7 @@ TEST_P(LevelPlayAllocations, FromPlayToTheWinPanelOnlyShortBurstsAllocate) {
 // A helicopter level of one bot, a helicopter level of the longest chain, and a level whose
 // rope starts at its first bot and ends at the helicopter.
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPlayAllocations,
-                         ::testing::Values(LevelPlay{"level_01", 1}, LevelPlay{"level_39", 35},
-                                           LevelPlay{"level_30", 27}),
+                         ::testing::Values(LevelPlay{"level_01"}, LevelPlay{"level_39"}, LevelPlay{"level_30"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
