@@ -129,7 +129,7 @@ TEST_P(LevelEndTest, StaysWithinTheMotionBounds) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelEndTest,
                          ::testing::Values(LevelEndCase{"level_02", 2}, LevelEndCase{"level_14", 13},
-                                           LevelEndCase{"level_17", 15}),
+                                           LevelEndCase{"level_17", 16}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -200,10 +200,12 @@ TEST_P(BlockedTest, RopeOverABoxBetweenPinsStaysTautAndStill) {
   EXPECT_GT(PathLength(*s.rope), 4.1f + c.pullApart * 0.9f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moves, BlockedTest,
-                         ::testing::Values(BlockedCase{"DISABLED_ShortenedBelowThePath", 0.3f, 0.0f},
-                                           BlockedCase{"PinsPulledApart", 0.0f, 0.5f},
-                                           BlockedCase{"DISABLED_BothAtOnce", 0.3f, 0.5f}),
+INSTANTIATE_TEST_SUITE_P(Moves, BlockedTest, ::testing::Values(BlockedCase{"PinsPulledApart", 0.0f, 0.5f}),
+                         [](const auto& info) { return info.param.name; });
+// Disabled: see above (24 m/s along the held legs as the cursor takes particles in).
+INSTANTIATE_TEST_SUITE_P(DISABLED_Shortened, BlockedTest,
+                         ::testing::Values(BlockedCase{"BelowThePath", 0.3f, 0.0f},
+                                           BlockedCase{"WhileThePinsMoveApart", 0.3f, 0.5f}),
                          [](const auto& info) { return info.param.name; });
 
 // A 10 kg body hanging from a rope that runs from a pin on top of a box over its edge, reeled

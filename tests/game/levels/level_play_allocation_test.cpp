@@ -100,8 +100,8 @@ TEST_P(LevelPlayAllocations, FromPlayToTheWinPanelOnlyShortBurstsAllocate) {
 // A helicopter level of one bot, a helicopter level of the longest chain, and a level whose
 // rope starts at its first bot and ends at the helicopter.
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPlayAllocations,
-                         ::testing::Values(LevelPlay{"level_01", 1}, LevelPlay{"level_39", 35},
-                                           LevelPlay{"level_30", 27}),
+                         ::testing::Values(LevelPlay{"level_01", 1}, LevelPlay{"level_39", 38},
+                                           LevelPlay{"level_30", 29}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
