@@ -36,6 +36,15 @@ constexpr float kSlackFraction = 0.05f;
 // A rope between fixed ends at most this fraction longer than the line between them is
 // held straight (see LetEndsWin): its sag would be under about 1 % of the span.
 constexpr float kStraightAllowance = 1e-4f;
+// A particle resting on a surface bends the path of a run between fixed ends (an edge,
+// see Straighten) when the rope's pull on it points into the surface by at least this
+// fraction of the pull; a rope bent along a flat surface slides and is solved. A pull
+// spread over the few particles round an edge points into it by half or more.
+constexpr float kEdgeBend = 0.1f;
+// A run that bends over edges is held once it is at most this fraction longer than its
+// path through them: the polyline through the resting particles cuts each edge a little,
+// and a run it leaves to the solve while the rope cannot follow blows up.
+constexpr float kBlockedAllowance = 2e-3f;
 // The farthest one solve may move a particle, in shortest rest lengths. A short run pinned
 // at both ends and pulled nearly straight makes the linearised system nearly singular (its
 // elements cannot all lengthen at once): a handle thrown just after its reel-in gave tension
@@ -516,7 +525,9 @@ void ChainSolver::Prepare(const View chain, int from, const float* lambdas) {
 // the line would need a tension whose sideways pull one linear solve per substep
 // overshoots. There the ends win: the run is laid on the line and left out of the
 // solve (its inner particles touch nothing else). Taut, straight and still; nothing is
-// added to it. Returns whether a run was held straight.
+// added to it. A run resting on surfaces on its way (over a box) is held so on the
+// shortest path through its resting particles (see Straighten). Returns whether a run
+// was held.
 bool ChainSolver::LetEndsWin(const View chain) {
   if (_fixedParticles < 2) return false;
   const int m = chain.elements;
@@ -537,13 +548,37 @@ bool ChainSolver::LetEndsWin(const View chain) {
 }
 
 bool ChainSolver::Straighten(const View chain, int from, int to) {
+  // The shortest path the run can take: the line between its ends, or, with particles
+  // resting on surfaces between them, the polyline through those (a rope over a box's
+  // edges). A rope no longer than that path is blocked: shortening it would need the
+  // particles at the edges to move into the surfaces, which the linearised solve sees as
+  // free motion along them; it throws the rope about and then apart. Its ends win too.
+  // Only particles that the rope presses into their surface more than along it bend the
+  // path (an edge); on a flat run the rope would slide, and it is solved as usual.
+  const bool touching = !_touching.empty();
+  auto bends = [&](int k) {
+    if (!touching || _loose[k] != 0.0f) return false;
+    // The rope's pull on particle k: n_k - n_{k-1}, elements k-1 and k stored at k and k + 1.
+    const float px = _nx[k + 1] - _nx[k], py = _ny[k + 1] - _ny[k], pz = _nz[k + 1] - _nz[k];
+    const float into = -(px * _cx[k] + py * _cy[k] + pz * _cz[k]);
+    return into > 0.0f && into * into >= kEdgeBend * kEdgeBend * (px * px + py * py + pz * pz);
+  };
   const float* a = chain.positions + 3 * chain.particles[from];
-  const float* b = chain.positions + 3 * chain.particles[to];
-  const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-  const float line = std::sqrt(dx * dx + dy * dy + dz * dz);
+  float path = 0.0f;
+  int waypoint = from, waypoints = 0;
+  for (int k = from + 1; k <= to; ++k) {
+    if (k < to && !bends(k)) continue;
+    const float* p = chain.positions + 3 * chain.particles[waypoint];
+    const float* q = chain.positions + 3 * chain.particles[k];
+    const float dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
+    path += std::sqrt(dx * dx + dy * dy + dz * dz);
+    waypoint = k;
+    waypoints += k < to;
+  }
   float rest = 0.0f;
   for (int k = from; k < to; ++k) rest += chain.restLengths[k];
-  if (!(line * (1.0f + kStraightAllowance) >= rest) || rest <= 0.0f) return false;
+  const float allowance = waypoints > 0 ? kBlockedAllowance : kStraightAllowance;
+  if (!(path * (1.0f + allowance) >= rest) || rest <= 0.0f) return false;
   float* residual = _residual.data();
   float* active = _active.data();
   for (int k = from; k < to; ++k) {
@@ -551,20 +586,30 @@ bool ChainSolver::Straighten(const View chain, int from, int to) {
     active[k + 1] = 0.0f;
   }
   _held.emplace_back(from, to);
-  // Spaced in proportion to the rest lengths, as a rope stretched evenly by its ends;
-  // the positions at the start of the substep likewise between the ends' own, so that
-  // the run's velocity is the ends' velocity interpolated and nothing else.
-  const float* pa = chain.previous != nullptr ? chain.previous + 3 * chain.particles[from] : nullptr;
-  const float* pb = chain.previous != nullptr ? chain.previous + 3 * chain.particles[to] : nullptr;
-  float along = 0.0f;
-  for (int k = from + 1; k < to; ++k) {
-    along += chain.restLengths[k - 1];
-    const float t = along / rest;
-    float* p = chain.positions + 3 * chain.particles[k];
-    for (int c = 0; c < 3; ++c) p[c] = a[c] + (b[c] - a[c]) * t;
-    if (pa == nullptr) continue;
-    float* q = chain.previous + 3 * chain.particles[k];
-    for (int c = 0; c < 3; ++c) q[c] = pa[c] + (pb[c] - pa[c]) * t;
+  // Each leg between waypoints spaced in proportion to its rest lengths, as a rope
+  // stretched evenly by its ends; the positions at the start of the substep likewise
+  // between the waypoints' own, so that the run's velocity is theirs interpolated and
+  // nothing else. The particles at edges stay where their surfaces hold them.
+  int start = from;
+  for (int end = from + 1; end <= to; ++end) {
+    if (end < to && !bends(end)) continue;
+    a = chain.positions + 3 * chain.particles[start];
+    const float* b = chain.positions + 3 * chain.particles[end];
+    const float* pa = chain.previous != nullptr ? chain.previous + 3 * chain.particles[start] : nullptr;
+    const float* pb = chain.previous != nullptr ? chain.previous + 3 * chain.particles[end] : nullptr;
+    float leg = 0.0f;
+    for (int k = start; k < end; ++k) leg += chain.restLengths[k];
+    float along = 0.0f;
+    for (int k = start + 1; k < end; ++k) {
+      along += chain.restLengths[k - 1];
+      const float t = along / leg;
+      float* p = chain.positions + 3 * chain.particles[k];
+      for (int c = 0; c < 3; ++c) p[c] = a[c] + (b[c] - a[c]) * t;
+      if (pa == nullptr) continue;
+      float* q = chain.previous + 3 * chain.particles[k];
+      for (int c = 0; c < 3; ++c) q[c] = pa[c] + (pb[c] - pa[c]) * t;
+    }
+    start = end;
   }
   return true;
 }

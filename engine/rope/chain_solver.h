@@ -53,7 +53,9 @@ class ChainSolver {
   // so that they move as the ends do. normals (indexed like positions, may be null): a
   // unit surface normal for each particle resting on a static surface, zero for the
   // others; such a particle slides on its surface in the solve instead of being pulled
-  // into it, until the solve pulls it off. Returns whether a run was held straight.
+  // into it, until the solve pulls it off; a run between fixed ends that cannot be
+  // shorter than its path through such particles is held there as straight runs are.
+  // Returns whether a run was held.
   bool Solve(glm::vec3* positions, const float* inverseMasses, std::span<const int> particles,
              std::span<const float> restLengths, float compliance, std::span<float> lambdas,
              float maxBending, bool consecutive, glm::vec3* previous = nullptr,

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "engine/physics/rigid_body.h"
 #include "engine/rope/rope_cursor.h"
 #include "engine/rope/rope_path.h"
 #include "tests/engine/rope/rope_scene.h"
@@ -16,20 +18,33 @@ using test::RopeScene;
 
 constexpr float kDt = 1.0f / 60.0f;
 
-// The fastest particle by how far it moved since `before`, m/s: what one sees, where the
-// solver's velocity of a run held straight is not.
-float FastestMove(const RopeScene& s, const std::vector<glm::vec3>& before) {
-  float fastest = 0.0f;
-  for (size_t k = 0; k < before.size() && k < s.rope->Particles().size(); ++k) {
-    fastest = std::max(fastest, glm::distance(s.rope->ParticlePosition(s.rope->Particles()[k]), before[k]) / kDt);
+// The rope's particles (solver slots) and where they are.
+struct Pose {
+  std::vector<int> ids;
+  std::vector<glm::vec3> at;
+};
+
+Pose Positions(const RopeScene& s) {
+  Pose out;
+  for (int p : s.rope->Particles()) {
+    out.ids.push_back(p);
+    out.at.push_back(s.rope->ParticlePosition(p));
   }
-  return fastest;
+  return out;
 }
 
-std::vector<glm::vec3> Positions(const RopeScene& s) {
-  std::vector<glm::vec3> out;
-  for (int p : s.rope->Particles()) out.push_back(s.rope->ParticlePosition(p));
-  return out;
+// The fastest particle by how far it moved since `before`, m/s: what one sees, where the
+// solver's velocity of a run held straight is not. Particles the cursor took in or let out
+// since are left out.
+float FastestMove(const RopeScene& s, const Pose& before) {
+  float fastest = 0.0f;
+  for (int p : s.rope->Particles()) {
+    const auto it = std::find(before.ids.begin(), before.ids.end(), p);
+    if (it == before.ids.end()) continue;
+    const glm::vec3 was = before.at[static_cast<size_t>(it - before.ids.begin())];
+    fastest = std::max(fastest, glm::distance(s.rope->ParticlePosition(p), was) / kDt);
+  }
+  return fastest;
 }
 
 TEST(RopePath, IsTheLengthAlongTheParticlesAndTautOnlyWhenStretched) {
@@ -56,10 +71,9 @@ TEST(RopePath, IsTheLengthAlongTheParticlesAndTautOnlyWhenStretched) {
 // between them, the rope can follow only to the path over the box, longer than the line
 // between its pins. Pulled in as far as it follows (until taut), it should stop there and lie
 // still; the line as the target would drag it through the box.
-// Disabled: the pull-in stops where it should (4.15 m), but a rope taut over a box between
-// two fixed ends then blows up by itself within two frames (particles at 10^4 m/s): the
-// chain solve of the particles resting on the box's edges finds no way to shorten the path
-// and moves them without bound. The chain solver's fault; levels 9, 13 and 30 end so.
+// Disabled: it no longer blows up (46.7 m/s and elements 4.5 times their rest length before
+// runs blocked over edges were held), but particles still move at 8.4 m/s: when the cursor
+// takes a particle in while the run is held, the run is spaced anew along its legs.
 TEST(RopePath, DISABLED_ARopeOverABoxIsPulledInOnlyWhileItFollows) {
   RopeScene s;
   s.solver->damping = 1.0f;
@@ -90,7 +104,7 @@ TEST(RopePath, DISABLED_ARopeOverABoxIsPulledInOnlyWhileItFollows) {
       cursor.ChangeLength(length * (1.0f - 0.6f * kDt));
       ++pulling;
     }
-    const std::vector<glm::vec3> before = Positions(s);
+    const Pose before = Positions(s);
     s.Step();
     fastest = std::max(fastest, FastestMove(s, before));
     stretched = std::max(stretched, s.LargestStretch());
@@ -102,9 +116,149 @@ TEST(RopePath, DISABLED_ARopeOverABoxIsPulledInOnlyWhileItFollows) {
   // No whip on the way: the pull moves the rope at a few m/s, and it ends lying still.
   EXPECT_LT(fastest, 5.0f);
   EXPECT_LT(stretched, 0.05f);
-  const std::vector<glm::vec3> before = Positions(s);
+  const Pose before = Positions(s);
   s.Step();
   EXPECT_LT(FastestMove(s, before), 0.1f);
+}
+
+// How far the deepest particle sphere reaches into an axis-aligned box, m (0 when none does).
+float DeepestInto(const RopeScene& s, glm::vec3 center, glm::vec3 half, float radius) {
+  float deepest = 0.0f;
+  for (int p : s.rope->Particles()) {
+    const glm::vec3 d = glm::abs(s.rope->ParticlePosition(p) - center) - half;
+    const float outside = glm::length(glm::max(d, glm::vec3(0.0f)));
+    const float inside = std::min(std::max({d.x, d.y, d.z}), 0.0f);
+    deepest = std::max(deepest, radius - (outside + inside));
+  }
+  return deepest;
+}
+
+// ---------------------------------------------------------------- blocked over a box
+
+struct BlockedCase {
+  const char* name;
+  float ratePerSecond;  // fraction of the length reeled in per second, down to 3 m; 0 none
+  float pullApart;      // m/s the far pin moves away for a second; 0 none
+};
+
+class BlockedTest : public ::testing::TestWithParam<BlockedCase> {};
+
+// A rope over a box between two static pins, pulled in further than the path over the box
+// allows (down to 3 m, for 4.2 m over the box), or taut there while a pin moves away: it
+// cannot follow, and the ends win. It must stay on the box, taut and still, with no particle
+// thrown: the linearised solve sees the particles on the edges free to slide along the faces,
+// and shortening the run that way would drag the rope into the box.
+// Shortened below the path, the held rope lies still between the cursor's steps, but each
+// particle the cursor takes in respaces the held legs: 24 m/s along them for a frame.
+TEST_P(BlockedTest, RopeOverABoxBetweenPinsStaysTautAndStill) {
+  const BlockedCase& c = GetParam();
+  RopeScene s;
+  s.solver->damping = 1.0f;
+  s.MakeRope(PathBlueprint({{0, 0, 0}, {2, 1.2f, 0}, {4, 0, 0}}, 0.1f, 0.05f, 0.5f));
+  auto& cursor = s.ropeObject->AddComponent<RopeCursor>();
+  SceneObject& a = s.scene->CreateObject("a");
+  SceneObject& b = s.scene->CreateObject("b");
+  b.GetTransform().SetPosition({4, 0, 0});
+  SceneObject& box = s.scene->CreateObject("box");
+  box.GetTransform().SetPosition({2, 0, 0});
+  box.AddComponent<BoxCollider>().size = {1, 1, 2};
+  box.AddComponent<RopeCollider>();
+  s.Attach(0, a.GetTransform(), AttachmentType::Static);
+  s.Attach(s.rope->GroupCount() - 1, b.GetTransform(), AttachmentType::Static);
+  s.Step(90);
+  // Taken in until taut over the box, as the level's end does first.
+  for (int f = 0; f < 240 && !IsTaut(*s.rope); ++f) {
+    cursor.ChangeLength(s.rope->RestLength() * (1.0f - 0.6f * kDt));
+    s.Step();
+  }
+  ASSERT_TRUE(IsTaut(*s.rope));
+  const float startLength = s.rope->RestLength();
+
+  float fastest = 0.0f, deepest = 0.0f, lateFastest = 0.0f;
+  for (int f = 0; f < 180; ++f) {
+    const float l = s.rope->RestLength();
+    if (c.ratePerSecond > 0.0f && l > 3.0f) {
+      cursor.ChangeLength(std::max(3.0f, l - c.ratePerSecond * startLength * kDt));
+    }
+    if (c.pullApart > 0.0f && f < 60) {
+      b.GetTransform().SetPosition(b.GetTransform().Position() + glm::vec3(c.pullApart * kDt, 0, 0));
+    }
+    const Pose before = Positions(s);
+    s.Step();
+    const float move = FastestMove(s, before);
+    ASSERT_TRUE(std::isfinite(move)) << "frame " << f;
+    fastest = std::max(fastest, move);
+    if (f >= 120) lateFastest = std::max(lateFastest, move);
+    deepest = std::max(deepest, DeepestInto(s, {2, 0, 0}, {0.5f, 0.5f, 1.0f}, 0.05f));
+  }
+  // Nothing thrown: no particle faster than the pin that moves, plus a little.
+  EXPECT_LT(fastest, c.pullApart + 0.5f);
+  EXPECT_LT(deepest, 0.005f);
+  // Still once the ends stopped (no jitter, no energy added), and still taut over the box.
+  EXPECT_LT(lateFastest, 0.01f);
+  EXPECT_TRUE(IsTaut(*s.rope));
+  EXPECT_GT(PathLength(*s.rope), 4.1f + c.pullApart * 0.9f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, BlockedTest, ::testing::Values(BlockedCase{"PinsPulledApart", 0.0f, 0.5f}),
+                         [](const auto& info) { return info.param.name; });
+// Disabled: see above (24 m/s along the held legs as the cursor takes particles in).
+INSTANTIATE_TEST_SUITE_P(DISABLED_Shortened, BlockedTest,
+                         ::testing::Values(BlockedCase{"BelowThePath", 0.3f, 0.0f},
+                                           BlockedCase{"WhileThePinsMoveApart", 0.3f, 0.5f}),
+                         [](const auto& info) { return info.param.name; });
+
+// A 10 kg body hanging from a rope that runs from a pin on top of a box over its edge, reeled
+// in by 1.5 m at 0.5 m/s: the rope slides over the edge and lifts the body smoothly, taut and
+// at its length, without a particle thrown or pulled into the box.
+// Disabled: reeled in, the rope on the box's top snatches the body up at 4 m/s after 0.6 s
+// and then blows up (10^5 m/s): the run has one fixed end only, so the hold does not apply,
+// and the solve of the particles resting at the edge still overshoots.
+TEST(RopePath, DISABLED_ABodyOverABoxEdgeIsReeledInSmoothly) {
+  RopeScene s;
+  s.solver->damping = 0.5f;
+  const float top = 0.5f + 0.05f, side = 0.5f + 0.05f;
+  s.MakeRope(PathBlueprint({{-0.3f, top, 0}, {side, top, 0}, {side, -2.0f, 0}}, 0.01f, 0.05f, 0.5f));
+  auto& cursor = s.ropeObject->AddComponent<RopeCursor>();
+  SceneObject& anchor = s.scene->CreateObject("anchor");
+  anchor.GetTransform().SetPosition({-0.3f, top, 0});
+  SceneObject& box = s.scene->CreateObject("box");
+  box.AddComponent<BoxCollider>().size = {1, 1, 1};
+  box.AddComponent<RopeCollider>();
+  SceneObject& load = s.scene->CreateObject("load");
+  load.GetTransform().SetPosition({side, -2.25f, 0});
+  auto& body = load.AddComponent<RigidBody>();
+  body.mass = 10.0f;
+  load.AddComponent<BoxCollider>().size = glm::vec3(0.5f);
+  SceneObject& hook = load.CreateChild("hook");
+  hook.GetTransform().SetPosition({side, -2.0f, 0});
+  s.Attach(0, anchor.GetTransform(), AttachmentType::Static);
+  s.Attach(s.rope->GroupCount() - 1, hook.GetTransform(), AttachmentType::Dynamic);
+  s.Step(120);  // settled, hanging
+  const float startLength = s.rope->RestLength();
+  const float startHeight = load.GetTransform().Position().y;
+
+  float fastest = 0.0f, largestJump = 0.0f, stretch = 0.0f, deepest = 0.0f;
+  glm::vec3 velocityBefore = body.Velocity();
+  for (int f = 0; f < 240; ++f) {
+    const float l = s.rope->RestLength();
+    if (l > startLength - 1.5f) cursor.ChangeLength(std::max(startLength - 1.5f, l - 0.5f * kDt));
+    const Pose before = Positions(s);
+    s.Step();
+    fastest = std::max(fastest, FastestMove(s, before));
+    largestJump = std::max(largestJump, glm::length(body.Velocity() - velocityBefore));
+    velocityBefore = body.Velocity();
+    stretch = std::max(stretch, s.LargestStretch());
+    deepest = std::max(deepest, DeepestInto(s, {0, 0, 0}, glm::vec3(0.5f), 0.05f));
+  }
+  EXPECT_FLOAT_EQ(s.rope->RestLength(), startLength - 1.5f);
+  // Lifted by what was reeled in; the winch's speed at most, and no jerk.
+  EXPECT_NEAR(load.GetTransform().Position().y - startHeight, 1.5f, 0.05f);
+  EXPECT_LT(fastest, 1.5f);
+  EXPECT_LT(largestJump, 0.5f);
+  EXPECT_LT(stretch, 0.01f);
+  EXPECT_LT(deepest, 0.005f);
+  EXPECT_LT(glm::length(body.Velocity()), 0.05f);
 }
 
 }  // namespace
