@@ -67,17 +67,14 @@ TEST(RopePath, IsTheLengthAlongTheParticlesAndTautOnlyWhenStretched) {
   EXPECT_FALSE(IsTaut(*s.rope, 0.2f));
 }
 
-// The end of a level pulls a rope in while both its ends are still held. Lying over a box
-// between them, the rope can follow only to the path over the box, longer than the line
-// between its pins. Pulled in as far as it follows (until taut), it should stop there and lie
-// still; the line as the target would drag it through the box.
-// Disabled: it no longer blows up (46.7 m/s and elements 4.5 times their rest length before
-// runs blocked over edges were held), but particles still move at 8.4 m/s: when the cursor
-// takes a particle in while the run is held, the run is spaced anew along its legs.
-TEST(RopePath, DISABLED_ARopeOverABoxIsPulledInOnlyWhileItFollows) {
-  RopeScene s;
+// A rope pinned at both ends 4 m apart, 0.5 m below the top of a box 1 m wide that it lies
+// over (4.2 m over the box), settled: its cursor and the far pin.
+struct Draped {
+  RopeCursor& cursor;
+  SceneObject& farPin;
+};
+Draped DrapeOverBox(RopeScene& s) {
   s.solver->damping = 1.0f;
-  // Pins 4 m apart, 0.5 m below the top of a box 1 m wide: 4.2 m over the box.
   s.MakeRope(PathBlueprint({{0, 0, 0}, {2, 1.2f, 0}, {4, 0, 0}}, 0.1f, 0.05f, 0.5f));
   auto& cursor = s.ropeObject->AddComponent<RopeCursor>();
   SceneObject& a = s.scene->CreateObject("a");
@@ -89,7 +86,20 @@ TEST(RopePath, DISABLED_ARopeOverABoxIsPulledInOnlyWhileItFollows) {
   box.AddComponent<RopeCollider>();
   s.Attach(0, a.GetTransform(), AttachmentType::Static);
   s.Attach(s.rope->GroupCount() - 1, b.GetTransform(), AttachmentType::Static);
-  s.Step(90);  // draped over the box
+  s.Step(90);
+  return {cursor, b};
+}
+
+// The end of a level pulls a rope in while both its ends are still held. Lying over a box
+// between them, the rope can follow only to the path over the box, longer than the line
+// between its pins. Pulled in as far as it follows (until taut), it should stop there and lie
+// still; the line as the target would drag it through the box.
+// Disabled: it no longer blows up (46.7 m/s and elements 4.5 times their rest length before
+// runs blocked over edges were held), but particles still move at 8.4 m/s: when the cursor
+// takes a particle in while the run is held, the run is spaced anew along its legs.
+TEST(RopePath, DISABLED_ARopeOverABoxIsPulledInOnlyWhileItFollows) {
+  RopeScene s;
+  auto [cursor, b] = DrapeOverBox(s);
   const float draped = s.rope->RestLength();
   ASSERT_GT(draped, 4.4f);
   ASSERT_FALSE(IsTaut(*s.rope));
@@ -153,19 +163,7 @@ class BlockedTest : public ::testing::TestWithParam<BlockedCase> {};
 TEST_P(BlockedTest, RopeOverABoxBetweenPinsStaysTautAndStill) {
   const BlockedCase& c = GetParam();
   RopeScene s;
-  s.solver->damping = 1.0f;
-  s.MakeRope(PathBlueprint({{0, 0, 0}, {2, 1.2f, 0}, {4, 0, 0}}, 0.1f, 0.05f, 0.5f));
-  auto& cursor = s.ropeObject->AddComponent<RopeCursor>();
-  SceneObject& a = s.scene->CreateObject("a");
-  SceneObject& b = s.scene->CreateObject("b");
-  b.GetTransform().SetPosition({4, 0, 0});
-  SceneObject& box = s.scene->CreateObject("box");
-  box.GetTransform().SetPosition({2, 0, 0});
-  box.AddComponent<BoxCollider>().size = {1, 1, 2};
-  box.AddComponent<RopeCollider>();
-  s.Attach(0, a.GetTransform(), AttachmentType::Static);
-  s.Attach(s.rope->GroupCount() - 1, b.GetTransform(), AttachmentType::Static);
-  s.Step(90);
+  auto [cursor, b] = DrapeOverBox(s);
   // Taken in until taut over the box, as the level's end does first.
   for (int f = 0; f < 240 && !IsTaut(*s.rope); ++f) {
     cursor.ChangeLength(s.rope->RestLength() * (1.0f - 0.6f * kDt));
