@@ -61,7 +61,7 @@ airlift_library(airlift_app_level_check
     ${CMAKE_CURRENT_LIST_DIR}/tools/level_check.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tools/level_session.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tools/scratch_folder.cpp
-  DEPS airlift_runtime airlift_input airlift_render airlift_ui airlift_framework_signal ${AIRLIFT_SCENE_LIBRARIES})
+  DEPS airlift_app_options airlift_runtime airlift_input airlift_render airlift_ui airlift_framework_signal ${AIRLIFT_SCENE_LIBRARIES})
 if(NOT EMSCRIPTEN)
   airlift_executable(airlift-check
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tools/check_main.cpp

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/app_options.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
@@ -48,7 +49,7 @@ LevelSession::LevelSession(const std::filesystem::path& assetsRoot, const std::f
   options.dataDir = dataDir;
   options.input = &_replay;
   // The seed of every headless, offscreen and replayed run of `airlift`.
-  options.seed = 1;
+  options.seed = kFixedSeed;
   _runtime = std::make_unique<Runtime>(options);
 }
 

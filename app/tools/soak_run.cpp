@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/app_options.h"
 #include "app/tools/finite_state.h"
 #include "app/tools/level_check.h"
 #include "engine/assets/asset_database.h"
@@ -285,7 +286,7 @@ void SoakRun::PlayReplay(int index, const std::string& text) {
   }
   // The replay was recorded from a fresh start: the game's random numbers begin where they
   // began then, or the replay plays another game.
-  _runtime->GetEngine().GetRandom().Seed(1);
+  _runtime->GetEngine().GetRandom().Seed(kFixedSeed);
   if (!Load(index)) return;
   if (!_parts->controller) return Visit(index);
   ++_figures.levelPlays;
@@ -471,7 +472,7 @@ SoakFigures SoakRun::Run() {
   options.assetsRoot = _options.assetsRoot;
   options.dataDir = _options.dataDir;
   options.input = _input.get();
-  options.seed = 1;
+  options.seed = kFixedSeed;
   _runtime = std::make_unique<Runtime>(options);
 
   while (!_stopped && TimeLeft() && (_options.cycles <= 0 || _figures.cycles < _options.cycles)) {

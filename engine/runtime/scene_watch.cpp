@@ -69,13 +69,10 @@ SceneWatch::Stamp SceneWatch::StampOf(const std::string& file) const {
   std::string reason;
   const std::optional<std::filesystem::path> resolved = _runtime.Assets().Resolve(file, reason);
   if (!resolved) return stamp;
-  std::error_code ec;
-  stamp.time = std::filesystem::last_write_time(*resolved, ec);
-  if (ec) return stamp;
-  stamp.size = std::filesystem::file_size(*resolved, ec);
-  stamp.exists = !ec;
   std::ifstream in(*resolved, std::ios::binary);
+  if (!in) return stamp;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  stamp.exists = true;
   stamp.contents = std::hash<std::string>{}(text);
   return stamp;
 }

@@ -32,9 +32,8 @@ class SceneWatch {
  private:
   struct Stamp {
     bool exists = false;
-    std::filesystem::file_time_type time{};
-    std::uintmax_t size = 0;
-    // Two saves within one tick of a coarse file clock, of equal size, differ only here.
+    // A hash of the text: a file clock may tick in whole seconds, and a save within one tick
+    // may keep the size.
     std::size_t contents = 0;
     bool operator==(const Stamp&) const = default;
   };
