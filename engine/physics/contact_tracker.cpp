@@ -15,19 +15,23 @@ constexpr size_t kReservedPairs = 64;
 
 ContactTracker::ContactTracker() {
   _current.reserve(kReservedPairs);
+  _order.reserve(kReservedPairs);
   _dispatching.reserve(kReservedPairs);
   _previous.reserve(kReservedPairs);
 }
 
 namespace {
 
-bool Before(const ContactTracker::Record& x, const ContactTracker::Record& y) {
+// Pair order, then step order; for records and their keys alike.
+template <class X, class Y>
+bool Before(const X& x, const Y& y) {
   if (x.idA != y.idA) return x.idA < y.idA;
   if (x.idB != y.idB) return x.idB < y.idB;
   return x.sequence < y.sequence;
 }
 
-bool SamePair(const ContactTracker::Record& x, const ContactTracker::Record& y) {
+template <class X, class Y>
+bool SamePair(const X& x, const Y& y) {
   return x.idA == y.idA && x.idB == y.idB;
 }
 
@@ -89,39 +93,43 @@ void ContactTracker::Clear() {
 
 void ContactTracker::Dispatch(bool stepped) {
   if (!stepped) return;
-  // Take this step's records aside: a callback may step the world again.
-  std::swap(_current, _dispatching);
-  _current.clear();
-  std::sort(_dispatching.begin(), _dispatching.end(), Before);
-  // Merge each pair's records: the points of the latest, the impulses of all.
-  size_t out = 0;
-  for (size_t i = 0; i < _dispatching.size(); ++i) {
-    if (out > 0 && SamePair(_dispatching[out - 1], _dispatching[i])) {
-      Record& merged = _dispatching[out - 1];
-      const glm::vec3 impulse = merged.impulseOnA + _dispatching[i].impulseOnA;
-      const bool sameStep = merged.sequence + 1 == _dispatching[i].sequence;
-      if (sameStep && merged.count < Collision::kMaxContacts) {
-        // Another point of the same manifold.
-        merged.points[merged.count++] = _dispatching[i].points[0];
-        merged.sequence = _dispatching[i].sequence;
-        merged.impulseOnA = impulse;
-      } else {
-        const int count = merged.count;
-        ContactPoint points[Collision::kMaxContacts];
-        std::copy(merged.points, merged.points + count, points);
-        merged = _dispatching[i];
-        merged.impulseOnA = impulse;
-        if (sameStep) {
-          std::copy(points, points + count, merged.points);
-          merged.count = count;
-        }
-      }
+  // Sort keys to this step's records, then merge each pair's records into `_dispatching`:
+  // the points of the latest, the impulses of all.
+  _order.clear();
+  for (size_t i = 0; i < _current.size(); ++i) {
+    const Record& r = _current[i];
+    _order.push_back({r.idA, r.idB, r.sequence, static_cast<uint32_t>(i)});
+  }
+  std::sort(_order.begin(), _order.end(), [](const Key& x, const Key& y) { return Before(x, y); });
+  _dispatching.clear();
+  for (const Key& key : _order) {
+    const Record& next = _current[key.index];
+    if (_dispatching.empty() || !SamePair(_dispatching.back(), key)) {
+      _dispatching.push_back(next);
       continue;
     }
-    if (out != i) _dispatching[out] = _dispatching[i];
-    ++out;
+    Record& merged = _dispatching.back();
+    const glm::vec3 impulse = merged.impulseOnA + next.impulseOnA;
+    const bool sameStep = merged.sequence + 1 == next.sequence;
+    if (sameStep && merged.count < Collision::kMaxContacts) {
+      // Another point of the same manifold.
+      merged.points[merged.count++] = next.points[0];
+      merged.sequence = next.sequence;
+      merged.impulseOnA = impulse;
+    } else {
+      const int count = merged.count;
+      ContactPoint points[Collision::kMaxContacts];
+      std::copy(merged.points, merged.points + count, points);
+      merged = next;
+      merged.impulseOnA = impulse;
+      if (sameStep) {
+        std::copy(points, points + count, merged.points);
+        merged.count = count;
+      }
+    }
   }
-  _dispatching.resize(out);
+  // A callback may step the world again, adding to `_current`.
+  _current.clear();
 
   // Walk both sorted lists: new pairs enter, kept ones stay, missing ones exit.
   size_t p = 0;

@@ -42,7 +42,15 @@ class ContactTracker {
   void SendEnterOrStay(const Record& r, bool enter);
   void SendExit(const Record& r);
 
+  // A record's place in `_current` with its sort key: sorting these moves 32 bytes where a
+  // record (two Refs, four points) would be copied whole.
+  struct Key {
+    uint64_t idA, idB, sequence;
+    uint32_t index;
+  };
+
   std::vector<Record> _current;
+  std::vector<Key> _order;
   std::vector<Record> _dispatching;
   std::vector<Record> _previous;
   uint64_t _sequence = 0;
