@@ -102,6 +102,40 @@ TEST(CollisionCallbacks, CollisionDetailsDescribeTheOtherSide) {
   EXPECT_GT(probe.seen.relativeVelocity.y, 0.0f) << probe.seen.relativeVelocity.y;  // the ground "rises" towards the falling ball
 }
 
+// Stepped in substeps, a box at rest reports once per fixed step: the four corners of the
+// last substep's manifold, and the impulse of every substep, which holds its weight for the
+// whole fixed step. Watched on every fixed step while it settles and rests.
+TEST(CollisionCallbacks, SubstepsMergeIntoOneReportPerFixedStep) {
+  PhysicsScene s;
+  s.World().autoSimulation = false;
+  s.Object("stepper", {0, 0, 0}).AddComponent<Substepper>();
+  s.Ground();
+  RigidBody& box = s.DynamicBox("box", {0, 0.52f, 0});
+  box.mass = 2.0f;
+  struct Probe final : Behaviour {
+    std::vector<Collision> stays;
+    std::vector<float> heights;
+    void OnCollisionStay(const Collision& c) override {
+      stays.push_back(c);
+      heights.push_back(GetTransform().Position().y);
+    }
+  };
+  auto& probe = box.Owner().AddComponent<Probe>();
+  s.Frames(120);
+  ASSERT_GT(probe.stays.size(), 60u);
+  const float weight = 2.0f * 9.81f * s.Dt();  // N s over one fixed step
+  for (size_t i = probe.stays.size() - 60; i < probe.stays.size(); ++i) {
+    const Collision& c = probe.stays[i];
+    EXPECT_EQ(c.contactCount, 4) << "fixed step " << i;
+    for (int k = 0; k < c.contactCount; ++k) EXPECT_NEAR(c.contacts[static_cast<size_t>(k)].normal.y, 1.0f, 1e-3f);
+    // From the ground's side onto the box, the sum of the four substeps.
+    EXPECT_NEAR(c.impulse.y, weight, 0.05f * weight) << "fixed step " << i;
+    // Resting, neither sinking nor bouncing.
+    EXPECT_NEAR(probe.heights[i], 0.5f, 0.01f) << "fixed step " << i;
+  }
+  EXPECT_NEAR(box.Velocity().y, 0.0f, 0.01f);
+}
+
 TEST(CollisionCallbacks, ColliderOnAChildReportsToItsObjectAndTheBodys) {
   PhysicsScene s;
   s.Ground();
