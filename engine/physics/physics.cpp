@@ -60,6 +60,7 @@ void Physics::Simulate(float dt) {
   _world->world.stepSimulation(dt, 0, dt);
   FinishKinematicSteps(_world->bodies.Items());
   RecordContacts(*_world, *_contacts);
+  _world->world.DropPredictedContacts();
   WritePoses();
   CheckJointBreaks();
   // Keep the broad phase current for queries made before the next step.

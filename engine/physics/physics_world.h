@@ -32,6 +32,14 @@ struct PairFilter final : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
+// Bullet keeps the contacts it predicts for a fast body (continuous collision) until the start
+// of the next step, outside any pair, so removing a body or collider does not drop them: they
+// would name it after it is freed. The step drops them once its contacts are recorded.
+struct DynamicsWorld final : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void DropPredictedContacts() { releasePredictiveContacts(); }
+};
+
 // One dynamics world with deterministic settings: one thread, fixed solver order, sorted pairs.
 struct Physics::World {
   explicit World(const PhysicsSettings& settings);
@@ -48,7 +56,7 @@ struct Physics::World {
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  DynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
   PairFilter filter;
   HandleTable<RigidBody> bodies;  // registration order: the world's order
   HandleTable<Collider> colliders;
