@@ -288,41 +288,46 @@ bool ManifoldsNameLiveObjects(Physics& physics) {
 // the same batch (as a scene's unload takes them), nothing may still name the freed body.
 TEST(PhysicsLifetime, FastBodyAndWhatItWasAboutToHitGoTogether) {
   enum class Then { DestroyBodyThenGround, DestroyBoth, DestroyBodyResizeGround, UnloadScene };
-  for (Then then : {Then::DestroyBodyThenGround, Then::DestroyBoth, Then::DestroyBodyResizeGround, Then::UnloadScene}) {
-    const std::string where = "case " + std::to_string(static_cast<int>(then));
-    auto s = std::make_unique<PhysicsScene>();
-    BoxCollider& ground = s->Ground();
-    // 0.5 m a step, over the continuous-collision threshold, and a step from the ground.
-    RigidBody& ball = s->DynamicSphere("ball", {0, 0.6f, 0}, 0.25f);
-    ball.SetVelocity({0, -30, 0});
-    s->Frames(1);
-    EXPECT_GT(ball.GetTransform().Position().y, 0.2f) << where << ": the ball stops on the ground";
-    switch (then) {
-      case Then::DestroyBodyThenGround:
-        s->scene->Destroy(ball.Owner());
-        s->scene->ApplyDestructions();
+  // 30 m/s: 0.5 m a step, over the continuous-collision threshold, and a step from the ground.
+  // 1e30 m/s: blown up, out past where Bullet stops simulating it.
+  for (float speed : {30.0f, 1e30f}) {
+    for (Then then : {Then::DestroyBodyThenGround, Then::DestroyBoth, Then::DestroyBodyResizeGround, Then::UnloadScene}) {
+      const std::string where = "speed " + std::to_string(speed) + ", case " + std::to_string(static_cast<int>(then));
+      auto s = std::make_unique<PhysicsScene>();
+      BoxCollider& ground = s->Ground();
+      RigidBody& ball = s->DynamicSphere("ball", {0, 0.6f, 0}, 0.25f);
+      ball.SetVelocity({0, -speed, 0});
+      s->Frames(1);
+      if (speed < 100.0f) {
+        EXPECT_GT(ball.GetTransform().Position().y, 0.2f) << where << ": the ball stops on the ground";
+      }
+      switch (then) {
+        case Then::DestroyBodyThenGround:
+          s->scene->Destroy(ball.Owner());
+          s->scene->ApplyDestructions();
+          EXPECT_TRUE(ManifoldsNameLiveObjects(s->World())) << where;
+          s->scene->Destroy(ground.Owner());
+          s->scene->ApplyDestructions();
+          break;
+        case Then::DestroyBoth:
+          s->scene->Destroy(ball.Owner());
+          s->scene->Destroy(ground.Owner());
+          s->scene->ApplyDestructions();
+          break;
+        case Then::DestroyBodyResizeGround:
+          s->scene->Destroy(ball.Owner());
+          s->scene->ApplyDestructions();
+          ground.size = {30, 1, 30};  // rebuilt: out of the world and in again
+          s->Frames(1);
+          break;
+        case Then::UnloadScene:
+          s.reset();  // the ball, created last, is torn down before the ground
+          break;
+      }
+      if (s) {
+        s->Frames(2);
         EXPECT_TRUE(ManifoldsNameLiveObjects(s->World())) << where;
-        s->scene->Destroy(ground.Owner());
-        s->scene->ApplyDestructions();
-        break;
-      case Then::DestroyBoth:
-        s->scene->Destroy(ball.Owner());
-        s->scene->Destroy(ground.Owner());
-        s->scene->ApplyDestructions();
-        break;
-      case Then::DestroyBodyResizeGround:
-        s->scene->Destroy(ball.Owner());
-        s->scene->ApplyDestructions();
-        ground.size = {30, 1, 30};  // rebuilt: out of the world and in again
-        s->Frames(1);
-        break;
-      case Then::UnloadScene:
-        s.reset();  // the ball, created last, is torn down before the ground
-        break;
-    }
-    if (s) {
-      s->Frames(2);
-      EXPECT_TRUE(ManifoldsNameLiveObjects(s->World())) << where;
+      }
     }
   }
 }
