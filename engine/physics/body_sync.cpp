@@ -144,6 +144,11 @@ void Physics::RebuildBody(RigidBody& b) {
   n.inWorld = true;
   n.dirty = false;
   ++n.generation;
+  if (n.entering) {
+    n.easeUntil = _world->time + kEntryEaseTime;
+    _world->easeUntil = std::max(_world->easeUntil, n.easeUntil);
+  }
+  n.entering = false;
 }
 
 void Physics::CheckBodyChains() {

@@ -115,6 +115,8 @@ struct BodyNative {
   // again whenever the Transform reports a change on the way up, cleared with the chain.
   bool chainSame = false;
   bool direct = false;  // the single collider's shape is the body's shape
+  bool entering = true;  // not yet built since it was registered
+  double easeUntil = -1.0;  // simulated time until which its overlaps are eased out (s)
   std::unique_ptr<btRigidBody> body;
   btCompoundShape compound{true, 4};
   btEmptyShape empty;

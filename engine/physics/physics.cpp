@@ -56,10 +56,13 @@ void Physics::Simulate(float dt) {
   IntegrateBodies(_world->bodies.Items(), _settings.gravity, dt);
   DriveJoints(dt);
   _world->world.getSolverInfo().m_numIterations = _settings.solverIterations;
+  _world->stepLength = dt;
   // maxSubSteps 0: exactly one internal step of dt.
   _world->world.stepSimulation(dt, 0, dt);
+  _world->time += dt;
   FinishKinematicSteps(_world->bodies.Items());
   RecordContacts(*_world, *_contacts);
+  _world->world.DropPredictedContacts();
   WritePoses();
   CheckJointBreaks();
   // Keep the broad phase current for queries made before the next step.

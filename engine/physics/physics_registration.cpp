@@ -47,6 +47,8 @@ void Physics::Register(RigidBody& body) {
   n.body->setLinearVelocity(ToBt(body._velocity));
   n.body->setAngularVelocity(ToBt(body._angularVelocity));
   n.dirty = true;
+  n.entering = true;
+  n.easeUntil = -1.0;
   n.seenValid = false;
   n.chain.clear();
   n.chainSame = false;

@@ -1,5 +1,7 @@
 #include "engine/physics/physics_world.h"
 
+#include <algorithm>
+
 #include "engine/physics/physics_material.h"
 
 namespace airlift {
@@ -80,6 +82,30 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
   return a.dynamic || b.dynamic;
 }
 
+void DynamicsWorld::performDiscreteCollisionDetection() {
+  btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+  if (owner) EaseEntryOverlaps(*owner);
+}
+
+void EaseEntryOverlaps(Physics::World& w) {
+  if (!(w.time < w.easeUntil)) return;
+  const auto easing = [&w](const btCollisionObject* o) {
+    const RigidBody* body = w.BodyOf(o);
+    return body && PhysicsAccess::Native(*body).easeUntil > w.time;
+  };
+  // The solver corrects erp times the depth per step, as a velocity.
+  const btScalar erp = std::max(w.world.getSolverInfo().m_erp, btScalar(1e-3));
+  const btScalar depth = kEntrySeparationSpeed * w.stepLength / erp;
+  for (int i = 0; i < w.dispatcher.getNumManifolds(); ++i) {
+    btPersistentManifold* m = w.dispatcher.getManifoldByIndexInternal(i);
+    if (m->getNumContacts() == 0 || !(easing(m->getBody0()) || easing(m->getBody1()))) continue;
+    for (int p = 0; p < m->getNumContacts(); ++p) {
+      btManifoldPoint& pt = m->getContactPoint(p);
+      if (pt.m_distance1 < -depth) pt.m_distance1 = -depth;
+    }
+  }
+}
+
 Physics::World::World(const PhysicsSettings& physicsSettings) : settings(physicsSettings) {
   // Stateless (the surfaces are read from the shapes), so one process-wide hook serves every world.
   gContactAddedCallback = &ContactMaterial;
@@ -88,6 +114,7 @@ Physics::World::World(const PhysicsSettings& physicsSettings) : settings(physics
   world.getDispatchInfo().m_deterministicOverlappingPairs = true;
   world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
   filter.world = this;
+  world.owner = this;
   world.getPairCache()->setOverlapFilterCallback(&filter);
   // Bounds queries run every rope step; room for a level's objects keeps them allocation-free.
   found.reserve(kReservedQueryHits);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "engine/core/ref.h"
 #include "engine/physics/fixed_joint.h"
 #include "engine/physics/hinge_joint.h"
+#include "engine/physics/native.h"
+#include "engine/physics/physics_world.h"
 #include "tests/engine/physics/physics_scene.h"
 
 namespace airlift {
@@ -266,6 +269,67 @@ TEST(PhysicsLifetime, DestroyedChildColliderLeavesItsBodyBeforeTheNextQuery) {
   EXPECT_NEAR(body.WorldCenterOfMass().x, 0.0f, 1e-3f);
   s.Frames(30);
   EXPECT_NEAR(body.GetTransform().Position().y, 0.5f, 0.02f);
+}
+
+// Every contact manifold Bullet holds names only objects in the world.
+bool ManifoldsNameLiveObjects(Physics& physics) {
+  Physics::World& w = PhysicsAccess::World(physics);
+  const btCollisionObjectArray& objects = w.world.getCollisionObjectArray();
+  const auto inWorld = [&](const btCollisionObject* o) { return objects.findLinearSearch(const_cast<btCollisionObject*>(o)) < objects.size(); };
+  for (int i = 0; i < w.dispatcher.getNumManifolds(); ++i) {
+    const btPersistentManifold* m = w.dispatcher.getManifoldByIndexInternal(i);
+    if (!inWorld(m->getBody0()) || !inWorld(m->getBody1())) return false;
+  }
+  return true;
+}
+
+// A body moving fast enough for continuous collision makes Bullet predict its contact with
+// what it is about to hit. Gone between steps, with what it was about to hit going after it in
+// the same batch (as a scene's unload takes them), nothing may still name the freed body.
+TEST(PhysicsLifetime, FastBodyAndWhatItWasAboutToHitGoTogether) {
+  enum class Then { DestroyBodyThenGround, DestroyBoth, DestroyBodyResizeGround, UnloadScene };
+  // 30 m/s: 0.5 m a step, over the continuous-collision threshold, and a step from the ground.
+  // 1e30 m/s: blown up, out past where Bullet stops simulating it.
+  for (float speed : {30.0f, 1e30f}) {
+    for (Then then : {Then::DestroyBodyThenGround, Then::DestroyBoth, Then::DestroyBodyResizeGround, Then::UnloadScene}) {
+      const std::string where = "speed " + std::to_string(speed) + ", case " + std::to_string(static_cast<int>(then));
+      auto s = std::make_unique<PhysicsScene>();
+      BoxCollider& ground = s->Ground();
+      RigidBody& ball = s->DynamicSphere("ball", {0, 0.6f, 0}, 0.25f);
+      ball.SetVelocity({0, -speed, 0});
+      s->Frames(1);
+      if (speed < 100.0f) {
+        EXPECT_GT(ball.GetTransform().Position().y, 0.2f) << where << ": the ball stops on the ground";
+      }
+      switch (then) {
+        case Then::DestroyBodyThenGround:
+          s->scene->Destroy(ball.Owner());
+          s->scene->ApplyDestructions();
+          EXPECT_TRUE(ManifoldsNameLiveObjects(s->World())) << where;
+          s->scene->Destroy(ground.Owner());
+          s->scene->ApplyDestructions();
+          break;
+        case Then::DestroyBoth:
+          s->scene->Destroy(ball.Owner());
+          s->scene->Destroy(ground.Owner());
+          s->scene->ApplyDestructions();
+          break;
+        case Then::DestroyBodyResizeGround:
+          s->scene->Destroy(ball.Owner());
+          s->scene->ApplyDestructions();
+          ground.size = {30, 1, 30};  // rebuilt: out of the world and in again
+          s->Frames(1);
+          break;
+        case Then::UnloadScene:
+          s.reset();  // the ball, created last, is torn down before the ground
+          break;
+      }
+      if (s) {
+        s->Frames(2);
+        EXPECT_TRUE(ManifoldsNameLiveObjects(s->World())) << where;
+      }
+    }
+  }
 }
 
 }  // namespace

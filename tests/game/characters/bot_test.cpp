@@ -15,6 +15,7 @@
 #include "engine/physics/configurable_joint.h"
 #include "engine/physics/hinge_joint.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/physics/sphere_collider.h"
 #include "engine/render/skinned_mesh_renderer.h"
 #include "game/characters/attachable_object.h"
 #include "game/characters/connect_via_joint_on_finish.h"
@@ -187,6 +188,83 @@ TEST_F(BotTest, AnAttachedBotIsStoppedAboveItsSpeedCap) {
   }
 }
 
+// A bot holding the handle as a level places it, a crate beside it and one whose side reaches
+// into its leg: at load nothing is thrown about. The hidden ragdoll waits out of the world (it
+// used to hang there, and the handle in the hand threw its arm out at 14 m/s and its limbs
+// nudged the crate beside it); the crate placed into the leg is eased out at a walking pace
+// (it used to be demolished by the push).
+TEST_F(BotTest, NothingAroundAWaitingBotIsThrownAboutAtLoad) {
+  Bot& bot = SpawnBot({0, 0, 0});
+  // The handle as a level places it at the first bot's hand: held, on the ragdoll layer.
+  SceneObject& handle = scene->CreateObject("Handle");
+  handle.layer = bot.Owner().layer;
+  handle.GetTransform().SetPosition({0.3f, 1.2f, 0});
+  handle.AddComponent<SphereCollider>().radius = 0.16f;
+  RigidBody& held = handle.AddComponent<RigidBody>();
+  held.isKinematic = true;
+  held.useGravity = false;
+  SceneObject& beside = Spawn("templates/crate.json", {0.7f, 0.4f, 0});
+  Bot& other = SpawnBot({10, 0, 0});
+  SceneObject& into = Spawn("templates/crate.json", {10.55f, 0.4f, 0});
+  const Ref<SceneObject> besideAlive(&beside), intoAlive(&into);
+  Build();
+  EXPECT_FALSE(bot.RagdollRoot()->ActiveSelf());
+  RigidBody* eased = into.GetComponent<RigidBody>();
+  float fastest = 0.0f, fastestEased = 0.0f, tilt = 0.0f;
+  std::string which;
+  for (int frame = 0; frame < 90 && besideAlive && intoAlive; ++frame) {
+    harness.Step();
+    for (RigidBody* body : scene->FindObjectsOfType<RigidBody>()) {
+      const float speed = glm::length(body->Velocity());
+      if (body == eased) {
+        fastestEased = std::max(fastestEased, speed);
+      } else if (speed > fastest) {
+        fastest = speed;
+        which = body->Owner().PathName();
+      }
+    }
+    for (SceneObject* crate : {&beside, &into}) {
+      tilt = std::max(tilt, AngleBetween(crate->GetTransform().Rotation(), glm::quat(1, 0, 0, 0)));
+    }
+  }
+  ASSERT_TRUE(besideAlive && intoAlive) << "a crate was demolished";
+  EXPECT_LT(fastest, 0.05f) << which;
+  EXPECT_LT(fastestEased, 0.6f);
+  EXPECT_LT(tilt, 2.0f);
+  EXPECT_NEAR(beside.GetTransform().Position().x, 0.7f, 1e-3f);
+  // Its side started 4.5 cm inside the leg.
+  EXPECT_GT(into.GetTransform().Position().x, 10.59f) << "out of the leg";
+  EXPECT_FALSE(other.RagdollRoot()->ActiveSelf());
+}
+
+// The ragdoll enters the world when it takes over, its joints built where its bones are: it
+// starts at rest and sags under gravity from the main body, with no snap.
+TEST_F(BotTest, TheRagdollTakesOverAtRest) {
+  tuning->TimeToWaitBeforeExplosion = 1.0f;
+  Bot& bot = SpawnBot({0, 1.2f, 0});
+  Build();
+  const auto bones = bot.RagdollBones();
+  SceneObject& ragdoll = *bot.RagdollRoot();
+  RigidBody& main = *bot.MainRigidbody();  // the Bot component goes when it drops
+  Finish(false);
+  ASSERT_FALSE(ragdoll.ActiveSelf());
+  ASSERT_TRUE(harness.StepUntil([&] { return ragdoll.ActiveSelf(); }, 120));
+  float fastest = 0.0f;
+  std::string which;
+  // From the switch to the drop the main body is still held.
+  for (int frame = 0; frame < 5; ++frame) {
+    harness.Step();
+    ASSERT_TRUE(main.isKinematic) << "dropped at frame " << frame;
+    for (const auto& bone : bones) {
+      const float speed = glm::length(bone->Owner().GetComponent<RigidBody>()->Velocity());
+      if (speed > fastest) which = bone->Owner().name + " frame " + std::to_string(frame);
+      fastest = std::max(fastest, speed);
+    }
+  }
+  // Free fall for those frames would reach 0.8 m/s; the limbs swing down from the joints.
+  EXPECT_LT(fastest, 1.5f) << which;
+}
+
 TEST_F(BotTest, UnattachedBotsSwitchToTheRagdollAndDropAfterTheExplosionDelay) {
   tuning->TimeToWaitBeforeExplosion = 1.0f;
   Bot& bot = SpawnBot({0, 1.2f, 0});
@@ -325,8 +403,10 @@ TEST_F(BotTest, AChainOfFourRagdollsStaysTogetherWhileTheHelicopterFliesAway) {
     }
     for (RigidBody* body : bodies) worstExcess = std::max(worstExcess, glm::length(body->Velocity()) - heliSpeed);
   }
-  // About 0.8 cm with the level's solver passes; the ropes are the loosest joints.
-  EXPECT_LT(worstGap, 0.01f) << worst;
+  // About 1.2 cm with the level's solver passes; the ropes are the loosest joints. The figure
+  // moves with the order the joints reach the solver (0.8 to 1.6 cm for slightly different
+  // spacings), and the ragdolls' joints now reach it when they take over.
+  EXPECT_LT(worstGap, 0.015f) << worst;
   EXPECT_LT(worstExcess, 20.0f);
   EXPECT_GT(bots.back()->GetTransform().Position().y, 30.0f) << "the chain left with the helicopter";
 }
