@@ -530,8 +530,10 @@ void ParticleSimulation::SaveStart() {
   _start.previous.assign(_previous.begin(), _previous.end());
   _start.velocities.assign(_velocities.begin(), _velocities.end());
   _start.rampRests.clear();
+  _start.lambdas.clear();
   for (const Chain& c : _chains) {
     _start.rampRests.push_back(c.rampElement >= 0 ? c.restLengths[c.rampElement] : 0.0f);
+    _start.lambdas.insert(_start.lambdas.end(), c.lambdas.begin(), c.lambdas.end());
   }
   _start.velocitiesPending = _velocitiesPending;
   _start.pendingH = _pendingH;
@@ -543,9 +545,15 @@ void ParticleSimulation::RestoreStart() {
   std::copy(_start.positions.begin(), _start.positions.end(), _positions.begin());
   std::copy(_start.previous.begin(), _start.previous.end(), _previous.begin());
   std::copy(_start.velocities.begin(), _start.velocities.end(), _velocities.begin());
+  size_t lambda = 0;
   for (size_t c = 0; c < _chains.size(); ++c) {
     Chain& chain = _chains[c];
     if (chain.rampElement >= 0) chain.restLengths[chain.rampElement] = _start.rampRests[c];
+    // The tensions of the solve before, which set the repeat's stiffness: left as the first
+    // run made them, every repeat of a substep would stiffen the rope further.
+    std::copy_n(_start.lambdas.begin() + static_cast<std::ptrdiff_t>(lambda), chain.lambdas.size(),
+                chain.lambdas.begin());
+    lambda += chain.lambdas.size();
   }
   _velocitiesPending = _start.velocitiesPending;
   _pendingH = _start.pendingH;

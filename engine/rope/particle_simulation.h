@@ -295,6 +295,7 @@ class ParticleSimulation {
   struct Start {
     std::vector<glm::vec3> positions, previous, velocities;
     std::vector<float> rampRests;
+    std::vector<float> lambdas;  // every chain's, one after another
     std::vector<ParticleBodyImpulse> before, given;  // owed at the start; given by the run
     std::vector<ParticleBodyImpulse> earlier;        // given by the run before a repeat
     bool velocitiesPending = false;

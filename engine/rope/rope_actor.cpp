@@ -389,6 +389,43 @@ void RopeActor::Reel(float length) {
   if (length - others > 0.0f) _restLength = length;
 }
 
+void RopeActor::SpreadAlongPath() {
+  if (!_solver) return;
+  ParticleSimulation& sim = _solver->Simulation();
+  for (int c : _chains) {
+    const auto ids = sim.ChainParticles(c);
+    const auto rest = sim.ChainRestLengths(c);
+    const size_t n = ids.size();
+    if (n < 3) continue;
+    // The path as it lies, before any particle moves.
+    _scratch.assign(ids.begin(), ids.end());
+    _scratchPath.resize(n);
+    _scratchPath[0] = sim.Positions()[ids[0]];
+    float path = 0.0f, total = 0.0f;
+    for (size_t i = 1; i < n; ++i) {
+      _scratchPath[i] = sim.Positions()[ids[i]];
+      path += glm::distance(_scratchPath[i - 1], _scratchPath[i]);
+      total += rest[i - 1];
+    }
+    if (!(path > 0.0f) || !(total > 0.0f) || !std::isfinite(path)) continue;
+    size_t segment = 1;
+    float segmentStart = 0.0f;  // path length up to point segment - 1
+    float along = 0.0f;
+    for (size_t i = 1; i + 1 < n; ++i) {
+      along += rest[i - 1] / total * path;
+      float length = glm::distance(_scratchPath[segment - 1], _scratchPath[segment]);
+      while (segment + 1 < n && segmentStart + length < along) {
+        segmentStart += length;
+        ++segment;
+        length = glm::distance(_scratchPath[segment - 1], _scratchPath[segment]);
+      }
+      const float t = length > 0.0f ? std::clamp((along - segmentStart) / length, 0.0f, 1.0f) : 0.0f;
+      const glm::vec3 at = _scratchPath[segment - 1] + (_scratchPath[segment] - _scratchPath[segment - 1]) * t;
+      sim.MoveParticle(_scratch[i], at);
+    }
+  }
+}
+
 void RopeActor::OrderParticles() {
   _particles.clear();
   if (!_solver) return;

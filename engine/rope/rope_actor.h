@@ -73,6 +73,11 @@ class RopeActor final : public Behaviour {
   // (the rope's start keeps its particle; the other chains of a torn rope keep theirs).
   // For RopeCursor.
   void Reel(float length);
+  // Lays each chain's particles out along the path they make now, each element the same share
+  // of that path as of the chain's rest length, the chain's ends where they are: stretch that one
+  // element took (held over an edge, caught on a moving body) is spread over the whole chain.
+  // Velocities stay. Paid out to its path length first, a rope so laid holds no stretch at all.
+  void SpreadAlongPath();
 
   void RegisterAttachment(ParticleAttachment& attachment);
   void UnregisterAttachment(ParticleAttachment& attachment);
@@ -112,6 +117,7 @@ class RopeActor final : public Behaviour {
   std::vector<int> _scratch;
   std::vector<int> _removed;
   std::vector<float> _scratchRest;
+  std::vector<glm::vec3> _scratchPath;
   // The rope's state while it is disabled, in Particles() order.
   struct StashedState {
     std::vector<glm::vec3> positions, velocities, restPositions;

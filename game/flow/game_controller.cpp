@@ -11,6 +11,7 @@
 #include "engine/core/transform.h"
 #include "engine/platform/preferences.h"
 #include "engine/reflect/type_registry.h"
+#include "engine/rope/particle_solver.h"
 #include "engine/rope/rope_actor.h"
 #include "engine/rope/rope_collider.h"
 #include "engine/rope/rope_cursor.h"
@@ -287,6 +288,7 @@ void GameController::OnFinishGame(Signals::OnFinishGame obj) {
   }
   if (_view) _view->UpdateWinPanelStars(stars);
 
+  LetRopesGive();
   // The routines belong to this controller and stop with it, so `this` outlives them.
   StartRoutine(Utils::WaitForSeconds(FirstDelay, [this] {
     const float explosion = ReturnConfig().TimeToWaitBeforeExplosion;
@@ -301,6 +303,16 @@ void GameController::OnFinishGame(Signals::OnFinishGame obj) {
       if (auto* c = dynamic_cast<IRopeLengthChecker*>(checker.Get())) c->EnableRagdoll();
     }
   }));
+}
+
+void GameController::LetRopesGive() {
+  // From here on the ropes pull bots that other ropes still hold to bots, platforms and a
+  // helicopter that do not give. An inextensible rope between such ends has no finite tension:
+  // the exact solves hand the body between them back and forth and each substep throws it
+  // harder. A rope that gives a little (a 60 kg pull stretches an element by 6 mm) has one.
+  for (airlift::ParticleSolver* solver : GetScene()->FindObjectsOfType<airlift::ParticleSolver>()) {
+    solver->stretchCompliance = std::max(solver->stretchCompliance, LevelEndCompliance);
+  }
 }
 
 void GameController::AddMoney(int32_t amount) {

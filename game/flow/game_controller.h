@@ -58,6 +58,7 @@ class GameController final : public airlift::Behaviour, public Template::Scripts
   static constexpr float SpacingMargin = 0.5f;    // the ropes' turns share T - 0.5 s
   static constexpr float FirstPullIn = 0.7f;      // of the rest length when the rope's turn comes
   static constexpr float FinalRopeLength = 1.0f;  // m, the second pull-in's target
+  static constexpr float LevelEndCompliance = 1e-5f;  // m/N, how much the ropes give from the decision on
   static constexpr const char* FinishedLogLine = "Finished";
 
   void OnInit() override;
@@ -147,6 +148,8 @@ class GameController final : public airlift::Behaviour, public Template::Scripts
   // The end of the level.
   void OnFinishGame(Signals::OnFinishGame obj);
   void AddMoney(int32_t amount);
+  // Every rope of the level gives from now on (LevelEndCompliance).
+  void LetRopesGive();
   bool IsSettedConfig() const;
   airlift::Routine AttachRopeCheckerScript(float delay);
   // Shortens the rope by `speed` percent of its length per second (speed < 0) down to

@@ -106,7 +106,11 @@ void RopeLengthChecker::LetOutStretch(airlift::RopeActor& rope) {
   // Only what a held rope can store: a rope already torn apart by something else must not pay
   // out the distance its particles flew.
   const float rest = rope.RestLength();
-  if (std::isfinite(path) && path > rest) cursor->ChangeLength(std::min(path, rest * MaxLetOut));
+  if (!std::isfinite(path) || path <= rest) return;
+  cursor->ChangeLength(std::min(path, rest * MaxLetOut));
+  // The stretch sits where the rope was held, often in one element over an edge: freed there,
+  // the rope would close it in one substep and fling what it holds.
+  rope.SpreadAlongPath();
 }
 
 void RopeLengthChecker::HoldOnOtherRopes(Bot& bot) {

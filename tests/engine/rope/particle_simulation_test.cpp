@@ -525,5 +525,33 @@ TEST(ParticleSimulation, TwoRunsGiveBitIdenticalPositions) {
   EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(glm::vec3)), 0);
 }
 
+// A repeated substep is the same moment again: with nothing changed between the runs (no body
+// took another rope's impulse), the repeat lands every particle exactly where the first run
+// did. A swinging rope carrying a heavy end, taken on after some frames so that its solves
+// have tensions to remember.
+TEST(ParticleSimulation, ARepeatedSubstepWithNothingChangedLandsWhereTheFirstRunDid) {
+  ParticleSimulation sim;
+  const Rope rope = MakeRope(sim, {0, 0, 0}, {2, 0, 0}, 21, 0.01f);
+  sim.Pin(rope.particles.front(), {0, 0, 0});
+  sim.SetInverseMass(rope.particles.back(), 1.0f / 20.0f);
+  for (int f = 0; f < 20; ++f) sim.Step(kDt, kSubsteps);
+  sim.SetRepeatable(true);
+  const float h = kDt / static_cast<float>(kSubsteps);
+  for (int f = 0; f < 10; ++f) {
+    sim.BeginStep(kSubsteps);
+    for (int i = 0; i < kSubsteps; ++i) {
+      sim.Substep(h);
+      const std::vector<glm::vec3> first(sim.Positions().begin(), sim.Positions().end());
+      sim.RepeatSubstep();
+      sim.Substep(h);
+      for (size_t p = 0; p < first.size(); ++p) {
+        ASSERT_EQ(std::memcmp(&first[p], &sim.Positions()[p], sizeof(glm::vec3)), 0)
+            << "particle " << p << " frame " << f << " substep " << i;
+      }
+    }
+    sim.EndStep();
+  }
+}
+
 }  // namespace
 }  // namespace airlift

@@ -6,6 +6,7 @@
 
 #include "engine/physics/box_collider.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/rope/particle_attachment.h"
 #include "engine/rope/rope_cursor.h"
 #include "tests/engine/rope/rope_scene.h"
 
@@ -263,6 +264,71 @@ TEST(ParticleSolver, StretchComplianceLetsTheRopeGive) {
     }
   }
 }
+
+// ---------------------------------------------------------------- letting out a held stretch
+
+struct HeldStretchCase {
+  const char* name;
+  float where;  // the stretched element's place along the rope, 0 start to 1 end
+  float extra;  // m that element is longer than its rest length
+};
+
+class HeldStretchTest : public ::testing::TestWithParam<HeldStretchCase> {};
+
+// A rope held over an edge or caught on a moving body can take a whole stretch in one
+// element. Paid out to its path and laid along it, then let go at one end, it must lie still:
+// closed in one substep, that element would fling the particles beside it.
+TEST_P(HeldStretchTest, PaidOutAndSpreadTheRopeLetGoLiesStill) {
+  const HeldStretchCase& c = GetParam();
+  RopeScene s;
+  s.solver->damping = 0.0f;
+  s.solver->gravity = glm::vec3(0.0f);
+  s.MakeRope(PathBlueprint({{0, 0, 0}, {3, 0, 0}}, 0.1f));
+  auto& cursor = s.ropeObject->AddComponent<RopeCursor>();
+  SceneObject& start = s.scene->CreateObject("start");
+  SceneObject& end = s.scene->CreateObject("end");
+  end.GetTransform().SetPosition({3, 0, 0});
+  s.Attach(0, start.GetTransform(), AttachmentType::Static);
+  ParticleAttachment& far = s.Attach(s.rope->GroupCount() - 1, end.GetTransform(), AttachmentType::Static);
+  s.Step(5);
+  const float rest = s.rope->RestLength();
+
+  // Everything past one element, and the far end, moved on by `extra`: that element alone
+  // holds the stretch.
+  const std::vector<int> ids = s.rope->Particles();
+  const size_t stretched = static_cast<size_t>(c.where * static_cast<float>(ids.size() - 2));
+  for (size_t i = stretched + 1; i < ids.size(); ++i) {
+    s.rope->MoveParticle(ids[i], s.rope->ParticlePosition(ids[i]) + glm::vec3(c.extra, 0, 0));
+  }
+  end.GetTransform().SetPosition({3 + c.extra, 0, 0});
+  const glm::vec3 first = s.rope->ParticlePosition(ids.front());
+  const glm::vec3 last = s.rope->ParticlePosition(ids.back());
+  ASSERT_GT(s.LargestStretch(), c.extra / 0.2f);
+
+  cursor.ChangeLength(rest + c.extra);
+  s.rope->SpreadAlongPath();
+  // The ends stay; every element is at its rest length along the straight path.
+  EXPECT_LT(glm::distance(s.rope->ParticlePosition(s.rope->Particles().front()), first), 1e-5f);
+  EXPECT_LT(glm::distance(s.rope->ParticlePosition(s.rope->Particles().back()), last), 1e-5f);
+  EXPECT_LT(s.LargestStretch(), 1e-3f);
+  EXPECT_LT(s.LargestOffsetFromLine(first, last), 1e-4f);
+
+  s.scene->Destroy(far);
+  float fastest = 0.0f, stretch = 0.0f;
+  for (int f = 0; f < 30; ++f) {
+    s.Step();
+    fastest = std::max(fastest, s.FastestParticle());
+    stretch = std::max(stretch, s.LargestStretch());
+  }
+  EXPECT_LT(fastest, 0.1f);
+  EXPECT_LT(stretch, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, HeldStretchTest,
+                         ::testing::Values(HeldStretchCase{"NearTheStart", 0.1f, 0.8f},
+                                           HeldStretchCase{"InTheMiddle", 0.5f, 1.0f},
+                                           HeldStretchCase{"NearTheEnd", 0.9f, 0.5f}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace airlift

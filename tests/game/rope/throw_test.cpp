@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/transform.h"
@@ -193,4 +194,28 @@ TEST(Throw, PressesBeforePlayDoNothing) {
   level.Harness().Release();
   level.Step(2);
   EXPECT_TRUE(level.Input().CanShoot());
+}
+
+// The rope pays out behind the flying handle: each frame new particles are laid beside the
+// rope's start, and none of its elements should start stretched. RopeHandler::SpreadNewParticles
+// lays them in a zigzag at the rest length of the cursor's element, which runs to one and a half
+// spacings, so the new ones begin up to half again as long as their rest (35 % here, 40 to 50 %
+// in most levels' throws) and snap together in the next substep.
+// Disabled: laying them at the shorter of the two rest lengths mends it, but changes every throw
+// enough that 16 recorded wins stop winning and the checker finds no win for levels 18 and 35.
+TEST(Throw, DISABLED_TheRopePaysOutBehindTheHandleWithNoElementStretched) {
+  RopeLevel level(rope_test::HeliLevel);
+  ASSERT_TRUE(level.WaitForFirstRope());
+  level.Play();
+  airlift::RopeActor* rope = level.Handler().CurrentRope();
+  ASSERT_NE(rope, nullptr);
+  const float before = rope->RestLength();
+  level.Throw(glm::normalize(glm::vec2(-0.8f, 0.6f)) * 320.0f);
+  float stretch = 0.0f;
+  for (int f = 0; f < 30; ++f) {
+    level.Step();
+    stretch = std::max(stretch, rope->LargestStretch());
+  }
+  ASSERT_GT(rope->RestLength(), before + 1.0f) << "the rope paid out";
+  EXPECT_LT(stretch, 0.1f);
 }
