@@ -8,17 +8,10 @@
 #include <string>
 #include <vector>
 
-#include <glm/vec4.hpp>
-
 #include "engine/core/scene_object.h"
-#include "engine/core/transform.h"
 #include "engine/render/camera.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/skinned_mesh_renderer.h"
 #include "engine/ui/rect_transform.h"
-#include "game/characters/bot.h"
-#include "game/characters/helicopter.h"
-#include "game/flow/game_controller.h"
+#include "tests/game/levels/level_figures.h"
 #include "tests/support/scene_harness.h"
 
 namespace {
@@ -27,42 +20,8 @@ using airlift::SceneObject;
 using airlift::UiRect;
 using airlift::testing::SceneHarness;
 
-// Half the thickness of a bot's limbs and head around its bones, metres.
-constexpr float kBoneRadius = 0.25f;
 // Pixels kept between a figure and the screen's edge or a panel element.
 constexpr float kMargin = 2.0f;
-
-void Grow(UiRect& box, glm::vec2 p) {
-  box.min = glm::min(box.min, p);
-  box.max = glm::max(box.max, p);
-}
-
-// Where `object` is drawn on screen now: its primitives' corners and, for skinned parts, its
-// bones widened by a limb's thickness. Empty (min > max) when nothing of it is drawn.
-UiRect ScreenBox(const airlift::Camera& camera, const SceneObject& object) {
-  UiRect box{glm::vec2(1e9f), glm::vec2(-1e9f)};
-  auto project = [&](glm::vec3 world) { Grow(box, glm::vec2(camera.WorldToScreenPoint(world))); };
-  for (const airlift::MeshRenderer* mesh : object.GetComponentsInChildren<airlift::MeshRenderer>()) {
-    if (!mesh->IsLive() || mesh->mesh == airlift::MeshKind::Plane) continue;
-    const float h = mesh->mesh == airlift::MeshKind::Capsule || mesh->mesh == airlift::MeshKind::Cylinder ? 1.0f : 0.5f;
-    const glm::mat4 model = mesh->GetTransform().LocalToWorldMatrix();
-    for (int corner = 0; corner < 8; ++corner) {
-      const glm::vec4 local((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? h : -h, (corner & 4) ? 0.5f : -0.5f, 1.0f);
-      project(glm::vec3(model * local));
-    }
-  }
-  for (const airlift::SkinnedMeshRenderer* skin : object.GetComponentsInChildren<airlift::SkinnedMeshRenderer>()) {
-    if (!skin->IsLive()) continue;
-    for (const airlift::Ref<airlift::Transform>& bone : skin->bones) {
-      if (!bone) continue;
-      const glm::vec3 at = bone->Position();
-      for (int corner = 0; corner < 8; ++corner) {
-        project(at + kBoneRadius * glm::vec3((corner & 1) ? 1 : -1, (corner & 2) ? 1 : -1, (corner & 4) ? 1 : -1));
-      }
-    }
-  }
-  return box;
-}
 
 bool Overlap(const UiRect& a, const UiRect& b) {
   return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
@@ -94,13 +53,8 @@ TEST(LevelStart, EveryBotAndTheHelicopterAreWholeOnScreenAndClearOfTheStartPanel
     const glm::vec2 screen = camera->PixelSize();
     ASSERT_LT(screen.x, screen.y) << "portrait";
 
-    std::vector<SceneObject*> figures;
-    for (Bot* bot : game.FindAll<Bot>()) figures.push_back(&bot->Owner());
-    const GameController* controller = game.Find<GameController>();
-    ASSERT_NE(controller, nullptr);
-    ASSERT_NE(controller->ReturnHeli(), nullptr);
-    figures.push_back(&controller->ReturnHeli()->Owner());
-    ASSERT_GE(figures.size(), 2u);
+    const std::vector<SceneObject*> figures = level_test::Figures(game.ActiveScene());
+    ASSERT_GE(figures.size(), 2u) << "a bot and the helicopter";
 
     // The start panel waits for the player: the bots settle in their rigs and the helicopter
     // hovers meanwhile, so look over its first two seconds.
@@ -119,7 +73,7 @@ TEST(LevelStart, EveryBotAndTheHelicopterAreWholeOnScreenAndClearOfTheStartPanel
       const std::array<std::pair<const char*, UiRect>, 2> buttons{
           {{"Play", RectOf(game, "Play")}, {"Levels", RectOf(game, "Levels")}}};
       for (const SceneObject* figure : figures) {
-        const UiRect box = ScreenBox(*camera, *figure);
+        const UiRect box = level_test::ScreenBox(*camera, *figure);
         const std::string what = figure->name + " at " + Describe(box) + " after " +
                                  std::to_string(10 + 30 * (step + 1)) + " frames";
         ASSERT_LE(box.min.x, box.max.x) << figure->name << " draws nothing";
