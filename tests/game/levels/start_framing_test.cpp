@@ -12,6 +12,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/rect_transform.h"
 #include "tests/game/levels/level_figures.h"
+#include "tests/support/build_list.h"
 #include "tests/support/scene_harness.h"
 
 namespace {
@@ -40,55 +41,60 @@ UiRect RectOf(SceneHarness& game, const std::string& path) {
   return rect ? rect->ScreenRect() : UiRect{};
 }
 
-TEST(LevelStart, EveryBotAndTheHelicopterAreWholeOnScreenAndClearOfTheStartPanel) {
-  SceneHarness probe;
-  const int count = probe.GetEngine().Scenes().SceneCount();
-  for (int index = 1; index < count; ++index) {
-    SCOPED_TRACE(probe.GetEngine().Scenes().BuildList()[static_cast<size_t>(index)]);
-    SceneHarness game;
-    ASSERT_TRUE(game.Load(index));
-    game.Step(10);
-    const airlift::Camera* camera = airlift::Camera::Main(game.ActiveScene());
-    ASSERT_NE(camera, nullptr);
-    const glm::vec2 screen = camera->PixelSize();
-    ASSERT_LT(screen.x, screen.y) << "portrait";
+class LevelStart : public ::testing::TestWithParam<int> {};
 
-    const std::vector<SceneObject*> figures = level_test::Figures(game.ActiveScene());
-    ASSERT_GE(figures.size(), 2u) << "a bot and the helicopter";
+// Each level of the build list, found by its place in it.
+TEST_P(LevelStart, EveryBotAndTheHelicopterAreWholeOnScreenAndClearOfTheStartPanel) {
+  const int index = GetParam();
+  SceneHarness game;
+  ASSERT_TRUE(game.Load(index));
+  game.Step(10);
+  const airlift::Camera* camera = airlift::Camera::Main(game.ActiveScene());
+  ASSERT_NE(camera, nullptr);
+  const glm::vec2 screen = camera->PixelSize();
+  ASSERT_LT(screen.x, screen.y) << "portrait";
 
-    // The start panel waits for the player: the bots settle in their rigs and the helicopter
-    // hovers meanwhile, so look over its first two seconds.
-    for (int step = 0; step < 4; ++step) {
-      game.Step(30);
-      // Everything above the title's tagline belongs to the top bar and the title; the buttons
-      // stand over the lower set. Read as drawn now: the panel pops its buttons in.
-      float top = screen.y;
-      for (const char* path : {"Money", "Title", "Title/Text", "Title/Tagline", "Settings/SettingsButton"}) {
-        top = std::min(top, RectOf(game, path).min.y);
-      }
-      if (SceneObject* badge = game.Find("Bootstrap/Canvas/LevelBadge")) {
-        top = std::min(top, badge->GetComponent<airlift::RectTransform>()->ScreenRect().min.y);
-      }
-      ASSERT_LT(top, screen.y * 0.85f) << "the title sits in the top band";
-      const std::array<std::pair<const char*, UiRect>, 2> buttons{
-          {{"Play", RectOf(game, "Play")}, {"Levels", RectOf(game, "Levels")}}};
-      for (const SceneObject* figure : figures) {
-        const UiRect box = level_test::ScreenBox(*camera, *figure);
-        const std::string what = figure->name + " at " + Describe(box) + " after " +
-                                 std::to_string(10 + 30 * (step + 1)) + " frames";
-        ASSERT_LE(box.min.x, box.max.x) << figure->name << " draws nothing";
-        EXPECT_TRUE(box.min.x >= kMargin && box.max.x <= screen.x - kMargin && box.min.y >= kMargin)
-            << what << ": cut by the screen's edge";
-        EXPECT_LE(box.max.y, top - kMargin) << what << ": under the top bar or the title (from y " << top << ")";
-        for (const auto& [name, rect] : buttons) {
-          UiRect wide = rect;
-          wide.min -= kMargin;
-          wide.max += kMargin;
-          EXPECT_FALSE(Overlap(box, wide)) << what << ": behind " << name << " at " << Describe(rect);
-        }
+  const std::vector<SceneObject*> figures = level_test::Figures(game.ActiveScene());
+  ASSERT_GE(figures.size(), 2u) << "a bot and the helicopter";
+
+  // The start panel waits for the player: the bots settle in their rigs and the helicopter
+  // hovers meanwhile, so look over its first two seconds.
+  for (int step = 0; step < 4; ++step) {
+    game.Step(30);
+    // Everything above the title's tagline belongs to the top bar and the title; the buttons
+    // stand over the lower set. Read as drawn now: the panel pops its buttons in.
+    float top = screen.y;
+    for (const char* path : {"Money", "Title", "Title/Text", "Title/Tagline", "Settings/SettingsButton"}) {
+      top = std::min(top, RectOf(game, path).min.y);
+    }
+    if (SceneObject* badge = game.Find("Bootstrap/Canvas/LevelBadge")) {
+      top = std::min(top, badge->GetComponent<airlift::RectTransform>()->ScreenRect().min.y);
+    }
+    ASSERT_LT(top, screen.y * 0.85f) << "the title sits in the top band";
+    const std::array<std::pair<const char*, UiRect>, 2> buttons{
+        {{"Play", RectOf(game, "Play")}, {"Levels", RectOf(game, "Levels")}}};
+    for (const SceneObject* figure : figures) {
+      const UiRect box = level_test::ScreenBox(*camera, *figure);
+      const std::string what = figure->name + " at " + Describe(box) + " after " +
+                               std::to_string(10 + 30 * (step + 1)) + " frames";
+      ASSERT_LE(box.min.x, box.max.x) << figure->name << " draws nothing";
+      EXPECT_TRUE(box.min.x >= kMargin && box.max.x <= screen.x - kMargin && box.min.y >= kMargin)
+          << what << ": cut by the screen's edge";
+      EXPECT_LE(box.max.y, top - kMargin) << what << ": under the top bar or the title (from y " << top << ")";
+      for (const auto& [name, rect] : buttons) {
+        UiRect wide = rect;
+        wide.min -= kMargin;
+        wide.max += kMargin;
+        EXPECT_FALSE(Overlap(box, wide)) << what << ": behind " << name << " at " << Describe(rect);
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BuildList, LevelStart,
+                         ::testing::Range(1, static_cast<int>(airlift::testing::BuildListScenes().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Level" + std::to_string(info.param);
+                         });
 
 }  // namespace
