@@ -1,6 +1,7 @@
 // Levels 1, 10, 20, 30 and 40 drawn for real at their start panel, offscreen, on both context
-// kinds: every bot and the helicopter can be seen, which a picture shows and a projection
-// alone does not (a figure behind an opaque button or out of the view draws no pixel). With
+// kinds: every bot and the helicopter is drawn and the start panel covers none of it, which
+// the pixels show and a projection alone does not (a figure behind a crate draws no pixel, one
+// under a button loses the pixels that the panel draws over it). With
 // AIRLIFT_LEVEL_SCREENSHOTS set to a folder, each start is also written there as
 // level_NN-gl.png or level_NN-es.png at 540x960.
 #include <unistd.h>
@@ -16,6 +17,7 @@
 
 #include "engine/render/light.h"
 #include "engine/render/render_system.h"
+#include "engine/ui/canvas.h"
 #include "engine/runtime/runtime.h"
 #include "tests/game/levels/level_figures.h"
 #include "tests/support/build_list.h"
@@ -30,6 +32,8 @@ namespace {
 // Of the pixels of a figure's screen box, the share it must cover: a whole bot fills over
 // two fifths of the box around its bones, the helicopter with its thin blades under a third.
 constexpr float kLeastVisibleShare = 0.2f;
+// Of those, the share the start panel may leave uncovered: a bot's hand under a button fails.
+constexpr float kLeastUncovered = 0.98f;
 
 class LevelStartRender : public ::testing::TestWithParam<std::tuple<bool, int>> {
  protected:
@@ -86,20 +90,22 @@ TEST_P(LevelStartRender, EveryBotAndTheHelicopterCanBeSeenAtTheStartPanel) {
     EXPECT_TRUE(_runtime->GetRenderSystem()->SaveScreenshot(file.string(), &error)) << error;
   }
 
-  // Without shadows, taking a figure out changes its own pixels only.
+  // Without shadows, taking a figure out changes its own pixels only: those it shows over the
+  // set, or, with the canvases off too, all it draws over the set.
   for (airlift::Light* light : Scene().FindObjectsOfType<airlift::Light>()) light->shadowStrength = 0.0f;
-  const airlift::testing::Pixels with = Redraw();
   const airlift::Camera* camera = airlift::Camera::Main(Scene());
   ASSERT_NE(camera, nullptr);
   const std::vector<airlift::SceneObject*> figures = level_test::Figures(Scene());
   ASSERT_GE(figures.size(), 2u) << "a bot and the helicopter";
-  for (airlift::SceneObject* figure : figures) {
-    const airlift::UiRect box = level_test::ScreenBox(*camera, *figure);
+  const std::vector<airlift::Canvas*> canvases = Scene().FindObjectsOfType<airlift::Canvas>();
+  ASSERT_FALSE(canvases.empty());
+  auto seen = [&](airlift::SceneObject& figure, const airlift::UiRect& box) {
+    const airlift::testing::Pixels with = Redraw();
+    SetDrawn(figure, false);
+    const airlift::testing::Pixels without = Redraw();
+    SetDrawn(figure, true);
     const glm::ivec2 from = glm::clamp(glm::ivec2(box.min), glm::ivec2(0), with.size);
     const glm::ivec2 to = glm::clamp(glm::ivec2(box.max) + 1, glm::ivec2(0), with.size);
-    SetDrawn(*figure, false);
-    const airlift::testing::Pixels without = Redraw();
-    SetDrawn(*figure, true);
     int changed = 0;
     for (int y = from.y; y < to.y; ++y) {
       for (int x = from.x; x < to.x; ++x) {
@@ -107,9 +113,19 @@ TEST_P(LevelStartRender, EveryBotAndTheHelicopterCanBeSeenAtTheStartPanel) {
         if (d.r + d.g + d.b > 24) ++changed;
       }
     }
+    return changed;
+  };
+  for (airlift::SceneObject* figure : figures) {
+    const airlift::UiRect box = level_test::ScreenBox(*camera, *figure);
+    const int shown = seen(*figure, box);
+    for (airlift::Canvas* canvas : canvases) canvas->SetEnabled(false);
+    const int whole = seen(*figure, box);
+    for (airlift::Canvas* canvas : canvases) canvas->SetEnabled(true);
     const float area = box.Width() * box.Height();
-    EXPECT_GE(static_cast<float>(changed), kLeastVisibleShare * area)
-        << figure->name << ": " << changed << " pixels of it seen in its box of " << area;
+    EXPECT_GE(static_cast<float>(whole), kLeastVisibleShare * area)
+        << figure->name << ": " << whole << " pixels of it drawn in its box of " << area;
+    EXPECT_GE(static_cast<float>(shown), kLeastUncovered * static_cast<float>(whole))
+        << figure->name << ": the panel covers " << whole - shown << " of its " << whole << " pixels";
   }
 }
 
