@@ -6,6 +6,7 @@
 // level_NN-gl.png or level_NN-es.png at 540x960.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>

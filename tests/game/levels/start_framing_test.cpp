@@ -1,14 +1,17 @@
-// The first look at every level: in portrait, at the start panel, the camera shows every bot
-// and the helicopter whole, and none of them sits under the top bar, the title or the buttons.
+// The first look at every level: in portrait, at the start panel, on a phone of the design's
+// shape and on a taller one, the camera shows every bot and the helicopter whole, and none of
+// them sits under the top bar, the title or the buttons.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/scene_object.h"
+#include "engine/core/screen.h"
 #include "engine/render/camera.h"
 #include "engine/ui/rect_transform.h"
 #include "tests/game/levels/level_figures.h"
@@ -41,12 +44,14 @@ UiRect RectOf(SceneHarness& game, const std::string& path) {
   return rect ? rect->ScreenRect() : UiRect{};
 }
 
-class LevelStart : public ::testing::TestWithParam<int> {};
+// Each level of the build list, found by its place in it, on the design's 9:16 and on a tall
+// phone's 9:19.5.
+class LevelStart : public ::testing::TestWithParam<std::tuple<int, glm::ivec2>> {};
 
-// Each level of the build list, found by its place in it.
 TEST_P(LevelStart, EveryBotAndTheHelicopterAreWholeOnScreenAndClearOfTheStartPanel) {
-  const int index = GetParam();
+  const auto [index, size] = GetParam();
   SceneHarness game;
+  game.GetEngine().FindService<airlift::Screen>()->size = size;
   ASSERT_TRUE(game.Load(index));
   game.Step(10);
   const airlift::Camera* camera = airlift::Camera::Main(game.ActiveScene());
@@ -92,9 +97,13 @@ TEST_P(LevelStart, EveryBotAndTheHelicopterAreWholeOnScreenAndClearOfTheStartPan
 }
 
 INSTANTIATE_TEST_SUITE_P(BuildList, LevelStart,
-                         ::testing::Range(1, static_cast<int>(airlift::testing::BuildListScenes().size())),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return "Level" + std::to_string(info.param);
+                         ::testing::Combine(::testing::Range(1, static_cast<int>(
+                                                                    airlift::testing::BuildListScenes().size())),
+                                            ::testing::Values(glm::ivec2(540, 960), glm::ivec2(540, 1170))),
+                         [](const ::testing::TestParamInfo<std::tuple<int, glm::ivec2>>& info) {
+                           const glm::ivec2 size = std::get<1>(info.param);
+                           return "Level" + std::to_string(std::get<0>(info.param)) + "_" +
+                                  std::to_string(size.x) + "x" + std::to_string(size.y);
                          });
 
 }  // namespace
