@@ -69,7 +69,8 @@ TEST_P(LevelStart, EveryBotAndTheHelicopterAreWholeOnScreenAndClearOfTheStartPan
     // Everything above the title's tagline belongs to the top bar and the title; the buttons
     // stand over the lower set. Read as drawn now: the panel pops its buttons in.
     float top = screen.y;
-    for (const char* path : {"Money", "Title", "Title/Text", "Title/Tagline", "Settings/SettingsButton"}) {
+    for (const char* path : {"Money", "Title", "Title/Text", "Title/Tagline", "Title/TaglineShadow",
+                             "Settings/SettingsButton"}) {
       top = std::min(top, RectOf(game, path).min.y);
     }
     if (SceneObject* badge = game.Find("Bootstrap/Canvas/LevelBadge")) {
