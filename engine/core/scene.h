@@ -48,11 +48,14 @@ class Scene {
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (const auto& root : _roots) {
-      auto found = root->GetComponentsInChildren<T>(includeInactive);
-      out.insert(out.end(), found.begin(), found.end());
-    }
+    ForEachObjectOfType<T>([&out](T& t) { out.push_back(&t); }, includeInactive);
     return out;
+  }
+  // The same components handed to `visit` in the same order, without a list; `visit` keeps
+  // to SceneObject::ForEachComponentInChildren's rule.
+  template <class T, class Visit>
+  void ForEachObjectOfType(Visit&& visit, bool includeInactive = false) const {
+    for (const auto& root : _roots) root->ForEachComponentInChildren<T>(visit, includeInactive);
   }
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const {

@@ -143,6 +143,7 @@ void GameController::OnStart() {
     _signalBus->Fire(Signals::OnLevelLoadSignal{ActiveLevel(), Money()});
   }
   FindAllBots();
+  ReserveForThePlay();
   SetupButtons();
   // The rope solver has one backend, so there is nothing to switch here.
   InstantiateLevelButtonsOnMainPanel();
@@ -165,6 +166,16 @@ void GameController::ChooseLevelConfig() {
 }
 
 void GameController::FindAllBots() { _totalBots = FindByTypeName(*GetScene(), "Bot"); }
+
+// Room for what the play adds, so that a fastening and the level's end allocate none of it:
+// a rope per bot besides the first and the last, a checker per rope, the stars and the money.
+void GameController::ReserveForThePlay() {
+  const size_t bots = _totalBots.size();
+  _attachedBots.reserve(bots);
+  _ropes.reserve(bots + 2);
+  _ropesChecker.reserve(bots + 2);
+  if (airlift::Preferences* prefs = Prefs()) prefs->Reserve(2);
+}
 
 void GameController::SetupButtons() {
   if (!_view) return;
@@ -254,7 +265,7 @@ void GameController::AddBotToList(airlift::Component& bot) {
 }
 
 void GameController::MakeBotUntouchable(airlift::SceneObject& obj) {
-  for (airlift::RopeCollider* collider : obj.GetComponentsInChildren<airlift::RopeCollider>(true)) collider->phase = 1;
+  obj.ForEachComponentInChildren<airlift::RopeCollider>([](airlift::RopeCollider& collider) { collider.phase = 1; }, true);
 }
 
 bool GameController::AreAttachedAllBots() const { return _attachedBots.size() >= _totalBots.size(); }

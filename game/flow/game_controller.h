@@ -141,6 +141,7 @@ class GameController final : public airlift::Behaviour, public Template::Scripts
   int32_t ActiveLevel() const;
   void ChooseLevelConfig();
   void FindAllBots();
+  void ReserveForThePlay();
   void InstantiateLevelButtonsOnMainPanel();
   void OnPlayGame(Signals::OnPlayLevel signal);
 
