@@ -112,6 +112,8 @@ class Scene {
   std::vector<Behaviour*> _behaviours;
   std::vector<Ref<SceneObject>> _pendingObjects;
   std::vector<Ref<Component>> _pendingComponents;
+  std::vector<Ref<SceneObject>> _destroyingObjects;  // the round ApplyDestructions is working on
+  std::vector<Ref<Component>> _destroyingComponents;
   std::vector<Ref<SceneObject>> _activationWalk;  // the walks in progress, outermost first
   RoutineScheduler _routines;
   ServiceList<SceneService> _services;
