@@ -174,6 +174,12 @@ void GameController::ReserveForThePlay() {
   _attachedBots.reserve(bots);
   _ropes.reserve(bots + 2);
   _ropesChecker.reserve(bots + 2);
+  _spareCheckers.reserve(bots + 2);
+  while (_spareCheckers.size() < bots + 2) {
+    std::unique_ptr<airlift::Component> checker = NewRopeLengthChecker();
+    if (!checker) break;  // reported when a rope needs one
+    _spareCheckers.push_back(std::move(checker));
+  }
   if (airlift::Preferences* prefs = Prefs()) prefs->Reserve(2);
 }
 
@@ -347,17 +353,29 @@ int32_t GameController::ReturnNumberOfStars() const {
   }
 }
 
-IRopeLengthChecker* GameController::AddRopeLengthChecker(airlift::SceneObject& ropeObject) {
+std::unique_ptr<airlift::Component> GameController::NewRopeLengthChecker() {
   const airlift::TypeInfo* type = airlift::TypeRegistry::Instance().Find("RopeLengthChecker");
   std::unique_ptr<airlift::Object> created = type ? type->Create() : nullptr;
   auto* component = dynamic_cast<airlift::Component*>(created.get());
-  if (!component || !dynamic_cast<IRopeLengthChecker*>(component)) {
+  if (!component || !dynamic_cast<IRopeLengthChecker*>(component)) return nullptr;
+  created.release();
+  return std::unique_ptr<airlift::Component>(component);
+}
+
+IRopeLengthChecker* GameController::AddRopeLengthChecker(airlift::SceneObject& ropeObject) {
+  std::unique_ptr<airlift::Component> checker;
+  if (!_spareCheckers.empty()) {
+    checker = std::move(_spareCheckers.back());
+    _spareCheckers.pop_back();
+  } else {
+    checker = NewRopeLengthChecker();
+  }
+  if (!checker) {
     airlift::Log::Error(Where() + "no RopeLengthChecker type implementing IRopeLengthChecker; " +
                         ropeObject.PathName() + " is pulled in without letting its bots fall");
     return nullptr;
   }
-  created.release();
-  airlift::Component& added = ropeObject.AddComponent(std::unique_ptr<airlift::Component>(component));
+  airlift::Component& added = ropeObject.AddComponent(std::move(checker));
   return dynamic_cast<IRopeLengthChecker*>(&added);
 }
 
