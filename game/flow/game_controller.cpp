@@ -168,7 +168,8 @@ void GameController::ChooseLevelConfig() {
 void GameController::FindAllBots() { _totalBots = FindByTypeName(*GetScene(), "Bot"); }
 
 // Room for what the play adds, so that a fastening and the level's end allocate none of it:
-// a rope per bot besides the first and the last, a checker per rope, the stars and the money.
+// a rope per bot besides the first and the last, a checker per rope, and the stored keys a
+// level can add from Play on (FarLoaded, its stars, Money, CurrentScene, TotalFinishedScenes).
 void GameController::ReserveForThePlay() {
   const size_t bots = _totalBots.size();
   _attachedBots.reserve(bots);
@@ -180,7 +181,7 @@ void GameController::ReserveForThePlay() {
     if (!checker) break;  // reported when a rope needs one
     _spareCheckers.push_back(std::move(checker));
   }
-  if (airlift::Preferences* prefs = Prefs()) prefs->Reserve(2);
+  if (airlift::Preferences* prefs = Prefs()) prefs->Reserve(5);
 }
 
 void GameController::SetupButtons() {
