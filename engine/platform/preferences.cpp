@@ -1,12 +1,12 @@
 #include "engine/platform/preferences.h"
 
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -281,9 +281,7 @@ void Preferences::Set(std::string_view key, Value value) {
   Persist();
 }
 
-bool Preferences::HasKey(std::string_view key) const {
-  return Find(key) != _values.end();
-}
+bool Preferences::HasKey(std::string_view key) const { return Find(key) != _values.end(); }
 
 Preferences::Entries::iterator Preferences::LowerBound(std::string_view key) {
   return std::lower_bound(_values.begin(), _values.end(), key,

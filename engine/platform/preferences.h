@@ -83,8 +83,9 @@ class Preferences final : public EngineService {
   };
 
   // Makes room for `keys` more keys than the store holds now, and for the file they make, so
-  // that setting them (and writing the file) allocates nothing as long as each key and text
-  // is at most ReservedKeyLength characters. Call it where allocating is cheap (a level's
+  // that setting them and writing the file allocate nothing, for integers under keys of at most
+  // ReservedKeyLength characters; a key too long for std::string to hold in place (over 15
+  // characters here) still costs its own text. Call it where allocating is cheap (a level's
   // load) for the keys a later moment may add.
   static constexpr std::size_t ReservedKeyLength = 40;
   void Reserve(std::size_t keys);
