@@ -187,6 +187,7 @@ int ParticleSimulation::AddChain(std::span<const int> particles,
     _chains[static_cast<size_t>(chain)] = Chain{};
   } else {
     _chains.emplace_back();
+    _start.rampRests.reserve(_chains.size());  // copied per chain by each repeatable substep
   }
   _chains[static_cast<size_t>(chain)].maxBending = _settings.maxBending;
   SetChain(chain, particles, restLengths);
