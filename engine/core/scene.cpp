@@ -117,16 +117,17 @@ void Scene::Destroy(Component& component) {
 void Scene::ApplyDestructions() {
   // Destruction callbacks may request more destructions; keep going until none are left.
   while (!_pendingComponents.empty() || !_pendingObjects.empty()) {
-    auto components = std::move(_pendingComponents);
-    _pendingComponents.clear();
-    for (auto& ref : components) {
+    // Swapped with the lists of the last round, so that both keep their room from frame to frame.
+    _destroyingComponents.swap(_pendingComponents);
+    for (auto& ref : _destroyingComponents) {
       if (Component* c = ref.Get()) DestroyNow(*c);
     }
-    auto objects = std::move(_pendingObjects);
-    _pendingObjects.clear();
-    for (auto& ref : objects) {
+    _destroyingComponents.clear();
+    _destroyingObjects.swap(_pendingObjects);
+    for (auto& ref : _destroyingObjects) {
       if (SceneObject* o = ref.Get()) DestroyNow(*o);
     }
+    _destroyingObjects.clear();
   }
   std::erase(_behaviours, nullptr);
 }

@@ -48,11 +48,14 @@ class Scene {
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (const auto& root : _roots) {
-      auto found = root->GetComponentsInChildren<T>(includeInactive);
-      out.insert(out.end(), found.begin(), found.end());
-    }
+    ForEachObjectOfType<T>([&out](T& t) { out.push_back(&t); }, includeInactive);
     return out;
+  }
+  // The same components handed to `visit` in the same order, without a list; `visit` keeps
+  // to SceneObject::ForEachComponentInChildren's rule.
+  template <class T, class Visit>
+  void ForEachObjectOfType(Visit&& visit, bool includeInactive = false) const {
+    for (const auto& root : _roots) root->ForEachComponentInChildren<T>(visit, includeInactive);
   }
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const {
@@ -109,6 +112,8 @@ class Scene {
   std::vector<Behaviour*> _behaviours;
   std::vector<Ref<SceneObject>> _pendingObjects;
   std::vector<Ref<Component>> _pendingComponents;
+  std::vector<Ref<SceneObject>> _destroyingObjects;  // the round ApplyDestructions is working on
+  std::vector<Ref<Component>> _destroyingComponents;
   std::vector<Ref<SceneObject>> _activationWalk;  // the walks in progress, outermost first
   RoutineScheduler _routines;
   ServiceList<SceneService> _services;

@@ -63,18 +63,31 @@ class SceneObject final : public Object {
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
-    for (const auto& c : _components) {
-      if (c->IsDestroying()) continue;
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-    }
+    ForEachComponent<T>([&out](T& t) { out.push_back(&t); });
     return out;
   }
   // This object's components, then its children's depth first, in hierarchy order.
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
     std::vector<T*> out;
-    CollectInChildren<T>(out, includeInactive);
+    ForEachComponentInChildren<T>([&out](T& t) { out.push_back(&t); }, includeInactive);
     return out;
+  }
+  // The components the two above list, in their order, handed to `visit` without building the
+  // list (code that runs in a frame allocates nothing). `visit` may destroy, which waits for
+  // the frame's end, but must add no component or child to the objects it walks.
+  template <class T, class Visit>
+  void ForEachComponent(Visit&& visit) const {
+    for (const auto& c : _components) {
+      if (c->IsDestroying()) continue;
+      if (auto* t = dynamic_cast<T*>(c.get())) visit(*t);
+    }
+  }
+  template <class T, class Visit>
+  void ForEachComponentInChildren(Visit&& visit, bool includeInactive = false) const {
+    if (!includeInactive && !_activeInHierarchy) return;
+    ForEachComponent<T>(visit);
+    for (const auto& child : _children) child->ForEachComponentInChildren<T>(visit, includeInactive);
   }
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
@@ -105,16 +118,6 @@ class SceneObject final : public Object {
   friend class Transform;
   friend class Component;
   friend void Destroy(SceneObject* object);
-
-  template <class T>
-  void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
-    if (!includeInactive && !_activeInHierarchy) return;
-    for (const auto& c : _components) {
-      if (c->IsDestroying()) continue;
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-    }
-    for (const auto& child : _children) child->CollectInChildren<T>(out, includeInactive);
-  }
 
   std::unique_ptr<SceneObject> DetachFromParent();
   // Recomputes activeInHierarchy below and sends Awake/OnEnable/OnDisable as liveness changes.

@@ -102,6 +102,8 @@ void ParticleEffect::Awake() {
     _random.Seed(randomSeed != 0 ? randomSeed : GetEngine()->GetRandom().NextU32());
     _seeded = true;
   }
+  // At the scene's load rather than at the first Play, which comes in the middle of play.
+  Reserve();
   if (playOnAwake) Play();
 }
 

@@ -97,11 +97,19 @@ FileResult ReadInto(const std::filesystem::path& path, Bytes& bytes) {
 
 std::string TemporaryFilePrefix(const std::filesystem::path& path) { return path.filename().string() + ".tmp-"; }
 
-FileResult WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const std::filesystem::path folder = FolderOf(path);
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path path)
+    : _path(std::move(path)),
+      _folder(FolderOf(_path)),
+      _pattern((_folder / (TemporaryFilePrefix(_path) + "XXXXXX")).string()),
+      _temporary(_pattern) {}
+
+FileResult AtomicFileWriter::Write(std::span<const std::uint8_t> bytes) {
+  const std::filesystem::path& path = _path;
+  const std::filesystem::path& folder = _folder;
   // mkstemp picks a name no other writer holds (O_EXCL), in this process or another.
-  std::string temporary = (folder / (TemporaryFilePrefix(path) + "XXXXXX")).string();
-  FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  _temporary.assign(_pattern);
+  const std::string& temporary = _temporary;
+  FileDescriptor fd(::mkostemp(_temporary.data(), O_CLOEXEC));
   if (fd.Get() < 0) return Failure(FileError::CreateTemporary, "cannot create a file in", folder, errno);
 
   auto discard = [&](FileError error, const char* what, int err) {
@@ -132,9 +140,16 @@ FileResult WriteFileAtomically(const std::filesystem::path& path, std::span<cons
   return {};
 }
 
+FileResult AtomicFileWriter::Write(std::string_view bytes) {
+  return Write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+FileResult WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  return AtomicFileWriter(path).Write(bytes);
+}
+
 FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-  return WriteFileAtomically(
-      path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return AtomicFileWriter(path).Write(bytes);
 }
 
 FileResult ReadFile(const std::filesystem::path& path, std::string& bytes) { return ReadInto(path, bytes); }

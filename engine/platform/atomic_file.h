@@ -44,6 +44,24 @@ struct FileResult {
 FileResult WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// WriteFileAtomically for one target written again and again (the preference store): the
+// folder and the temporary name are worked out once, so a successful write allocates nothing.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(std::filesystem::path path);
+
+  FileResult Write(std::span<const std::uint8_t> bytes);
+  FileResult Write(std::string_view bytes);
+
+  const std::filesystem::path& Path() const { return _path; }
+
+ private:
+  std::filesystem::path _path;
+  std::filesystem::path _folder;
+  std::string _pattern;    // the temporary file's name with mkstemp's six placeholders
+  std::string _temporary;  // the pattern as mkstemp filled it in; reused, never regrown
+};
+
 // Reads the whole file. `bytes` is replaced on success, left empty on failure.
 FileResult ReadFile(const std::filesystem::path& path, std::string& bytes);
 FileResult ReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes);

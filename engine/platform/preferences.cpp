@@ -1,13 +1,16 @@
 #include "engine/platform/preferences.h"
 
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -122,9 +125,22 @@ bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+// Text that the JSON writer would copy unchanged between quotes: printable ASCII but for
+// the quote and the backslash. Anything else is left to the writer's escaping.
+bool IsPlainText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\';
+  });
+}
+
+// Room in the file for one value of a reserved key: indent, quotes, colon, the value, comma.
+constexpr std::size_t ReservedEntryBytes = 2 * Preferences::ReservedKeyLength + 16;
+
 }  // namespace
 
-Preferences::Preferences(std::filesystem::path directory) : _path(std::move(directory) / FileName) {
+Preferences::Preferences(std::filesystem::path directory)
+    : _path(std::move(directory) / FileName), _writer(_path) {
   RemoveLeftoverTemporaryFiles(_path);
   Load();
 }
@@ -162,7 +178,7 @@ void Preferences::Load() {
     return;
   }
 
-  std::map<std::string, Value, std::less<>> values;
+  std::map<std::string, Value, std::less<>> values;  // sorted, and finds a key given twice
   for (const auto& [section, members] : document.items()) {
     if (section != Ints && section != Floats && section != Strings) {
       SetAside("unexpected member " + Quoted(section) + " at the top");
@@ -197,7 +213,9 @@ void Preferences::Load() {
       }
     }
   }
-  _values = std::move(values);
+  _values.clear();
+  _values.reserve(values.size());
+  for (auto& [key, value] : values) _values.push_back({key, std::move(value)});
 }
 
 void Preferences::SetAside(const std::string& problem) {
@@ -226,23 +244,23 @@ void Preferences::SetAside(const std::string& problem) {
 }
 
 std::int32_t Preferences::GetInt(std::string_view key, std::int32_t defaultValue) const {
-  auto found = _values.find(key);
+  auto found = Find(key);
   if (found == _values.end()) return defaultValue;
-  const std::int32_t* value = std::get_if<std::int32_t>(&found->second);
+  const std::int32_t* value = std::get_if<std::int32_t>(&found->value);
   return value ? *value : defaultValue;
 }
 
 float Preferences::GetFloat(std::string_view key, float defaultValue) const {
-  auto found = _values.find(key);
+  auto found = Find(key);
   if (found == _values.end()) return defaultValue;
-  const float* value = std::get_if<float>(&found->second);
+  const float* value = std::get_if<float>(&found->value);
   return value ? *value : defaultValue;
 }
 
 std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) const {
-  auto found = _values.find(key);
+  auto found = Find(key);
   if (found == _values.end()) return std::string(defaultValue);
-  const std::string* value = std::get_if<std::string>(&found->second);
+  const std::string* value = std::get_if<std::string>(&found->value);
   return value ? *value : std::string(defaultValue);
 }
 
@@ -251,22 +269,39 @@ void Preferences::SetFloat(std::string_view key, float value) { Set(key, value);
 void Preferences::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
 
 void Preferences::Set(std::string_view key, Value value) {
-  auto found = _values.find(key);
-  if (found != _values.end()) {
+  auto found = LowerBound(key);
+  if (found != _values.end() && found->key == key) {
     // Games set the same value every frame; that must not cost a write each time.
-    if (SameValue(found->second, value) && !_dirty) return;
-    found->second = std::move(value);
+    if (SameValue(found->value, value) && !_dirty) return;
+    found->value = std::move(value);
   } else {
-    _values.emplace(std::string(key), std::move(value));
+    _values.insert(found, Entry{std::string(key), std::move(value)});
   }
   _dirty = true;
   Persist();
 }
 
-bool Preferences::HasKey(std::string_view key) const { return _values.find(key) != _values.end(); }
+bool Preferences::HasKey(std::string_view key) const { return Find(key) != _values.end(); }
+
+Preferences::Entries::iterator Preferences::LowerBound(std::string_view key) {
+  return std::lower_bound(_values.begin(), _values.end(), key,
+                          [](const Entry& entry, std::string_view k) { return entry.key < k; });
+}
+
+Preferences::Entries::const_iterator Preferences::Find(std::string_view key) const {
+  auto found = std::lower_bound(_values.begin(), _values.end(), key,
+                                [](const Entry& entry, std::string_view k) { return entry.key < k; });
+  return found != _values.end() && found->key == key ? found : _values.end();
+}
+
+void Preferences::Reserve(std::size_t keys) {
+  _values.reserve(_values.size() + keys);
+  Encode();
+  _encoded.reserve(_encoded.size() + keys * ReservedEntryBytes);
+}
 
 void Preferences::DeleteKey(std::string_view key) {
-  auto found = _values.find(key);
+  auto found = Find(key);
   if (found == _values.end()) return;
   _values.erase(found);
   _dirty = true;
@@ -291,23 +326,64 @@ Preferences::Batch::~Batch() {
   if (--_prefs._batches == 0 && _prefs._dirty) _prefs.Persist();
 }
 
+void Preferences::Encode() {
+  const bool plain = std::all_of(_values.begin(), _values.end(), [](const Entry& entry) {
+    if (!IsPlainText(entry.key) || std::holds_alternative<float>(entry.value)) return false;
+    const std::string* text = std::get_if<std::string>(&entry.value);
+    return !text || IsPlainText(*text);
+  });
+  if (!plain) {
+    Json document = {{Ints, Json::object()}, {Floats, Json::object()}, {Strings, Json::object()}};
+    for (const auto& [key, value] : _values) {
+      if (const std::int32_t* number = std::get_if<std::int32_t>(&value)) {
+        document[Ints][key] = *number;
+      } else if (const float* real = std::get_if<float>(&value)) {
+        document[Floats][key] = FloatToJson(*real);
+      } else {
+        document[Strings][key] = std::get<std::string>(value);
+      }
+    }
+    // Invalid UTF-8 becomes U+FFFD rather than an exception: the store must never throw.
+    _encoded = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return;
+  }
+  // Integers and plain texts, the game's whole store, written as the JSON writer lays them
+  // out, into the room of the last write: a change in play costs no allocation.
+  _encoded.clear();
+  auto section = [this](const char* name, auto holds, auto write) {
+    _encoded.append("  \"").append(name).append("\": {");
+    bool first = true;
+    for (const Entry& entry : _values) {
+      if (!holds(entry.value)) continue;
+      _encoded.append(first ? "\n    \"" : ",\n    \"").append(entry.key).append("\": ");
+      write(entry.value);
+      first = false;
+    }
+    _encoded.append(first ? "}" : "\n  }");
+  };
+  _encoded.append("{\n");
+  section(Floats, [](const Value&) { return false; }, [](const Value&) {});
+  _encoded.append(",\n");
+  section(
+      Ints, [](const Value& v) { return std::holds_alternative<std::int32_t>(v); },
+      [this](const Value& v) {
+        char digits[16];
+        const auto written = std::to_chars(digits, digits + sizeof(digits), std::get<std::int32_t>(v));
+        _encoded.append(digits, written.ptr);
+      });
+  _encoded.append(",\n");
+  section(
+      Strings, [](const Value& v) { return std::holds_alternative<std::string>(v); },
+      [this](const Value& v) { _encoded.append("\"").append(std::get<std::string>(v)).append("\""); });
+  _encoded.append("\n}\n");
+}
+
 bool Preferences::Persist() {
   if (!_persistent) return false;
   // Written once when the outermost batch ends.
   if (_batches > 0) return true;
-  Json document = {{Ints, Json::object()}, {Floats, Json::object()}, {Strings, Json::object()}};
-  for (const auto& [key, value] : _values) {
-    if (const std::int32_t* number = std::get_if<std::int32_t>(&value)) {
-      document[Ints][key] = *number;
-    } else if (const float* real = std::get_if<float>(&value)) {
-      document[Floats][key] = FloatToJson(*real);
-    } else {
-      document[Strings][key] = std::get<std::string>(value);
-    }
-  }
-  // Invalid UTF-8 becomes U+FFFD rather than an exception: the store must never throw.
-  const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-  FileResult written = WriteFileAtomically(_path, text);
+  Encode();
+  FileResult written = _writer.Write(_encoded);
   if (written) {
     _dirty = false;
     _reportedFailures.clear();

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/platform/atomic_file.h"
@@ -82,6 +82,14 @@ class Preferences final : public EngineService {
     Preferences& _prefs;
   };
 
+  // Makes room for `keys` more keys than the store holds now, and for the file they make, so
+  // that setting them and writing the file allocate nothing, for integers under keys of at most
+  // ReservedKeyLength characters; a key too long for std::string to hold in place (over 15
+  // characters here) still costs its own text. Call it where allocating is cheap (a level's
+  // load) for the keys a later moment may add.
+  static constexpr std::size_t ReservedKeyLength = 40;
+  void Reserve(std::size_t keys);
+
   // Writes the file now (inside a Batch: when it ends). Every change already does; this
   // retries after a failure.
   // False when the file could not be written (or writing is off, see IsPersistent).
@@ -94,14 +102,29 @@ class Preferences final : public EngineService {
 
  private:
   using Value = std::variant<std::int32_t, float, std::string>;
+  struct Entry {
+    std::string key;
+    Value value;
+  };
+  using Entries = std::vector<Entry>;
 
   void Load();
   void SetAside(const std::string& problem);
   void Set(std::string_view key, Value value);
   bool Persist();
+  // The file's text for the values now, into _encoded.
+  void Encode();
+  // The entry of `key`, or end().
+  Entries::const_iterator Find(std::string_view key) const;
+  // Where `key` is or would go.
+  Entries::iterator LowerBound(std::string_view key);
 
   std::filesystem::path _path;
-  std::map<std::string, Value, std::less<>> _values;
+  AtomicFileWriter _writer;
+  // Sorted by key: a few dozen small values, looked up by binary search, and a vector keeps
+  // the room Reserve made.
+  Entries _values;
+  std::string _encoded;  // the file's last text; its room is reused by the next write
   bool _persistent = true;
   bool _dirty = false;  // memory holds changes the file does not
   int _batches = 0;     // Batches alive; the file is written when the last one ends

@@ -13,7 +13,7 @@ TypeRegistry& TypeRegistry::Instance() {
 }
 
 const TypeInfo* TypeRegistry::Find(std::string_view name) const {
-  auto it = _byName.find(std::string(name));
+  auto it = _byName.find(name);
   return it == _byName.end() ? nullptr : it->second;
 }
 

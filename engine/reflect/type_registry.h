@@ -36,7 +36,12 @@ class TypeRegistry {
 
  private:
   std::vector<std::unique_ptr<TypeInfo>> _types;
-  std::unordered_map<std::string, TypeInfo*> _byName;
+  // Looked up by a view of the name: a search builds no string.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, TypeInfo*, NameHash, std::equal_to<>> _byName;
   std::unordered_map<std::type_index, TypeInfo*> _byType;
 };
 

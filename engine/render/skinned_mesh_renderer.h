@@ -29,7 +29,9 @@ class SkinnedMeshRenderer final : public Component, public Drawable {
   bool castShadows = true;
 
   // Replaces the bone array, as a rig switch does.
-  void SetBones(std::vector<Ref<Transform>> newBones) { bones = std::move(newBones); }
+  // Copies into the room the bones already have: a switch between two rigs of one size, as a
+  // bot's hanging rig and ragdoll, allocates nothing.
+  void SetBones(const std::vector<Ref<Transform>>& newBones) { bones.assign(newBones.begin(), newBones.end()); }
 
   void Draw(RenderFrame& frame, const DrawContext& context) override;
 

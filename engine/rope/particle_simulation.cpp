@@ -68,6 +68,13 @@ void ParticleSimulation::Reserve(int particles, int bodies, int colliders) {
   _colliderUpper.reserve(static_cast<size_t>(colliders));
   _candidates.reserve(static_cast<size_t>(colliders));
   _candidateStarts.reserve(static_cast<size_t>(colliders));
+  // The copy of a substep's start that a repeat goes back to, first taken in a rope's pull-in.
+  _start.positions.reserve(n);
+  _start.previous.reserve(n);
+  _start.velocities.reserve(n);
+  _start.before.reserve(static_cast<size_t>(bodies));
+  _start.given.reserve(static_cast<size_t>(bodies));
+  _start.earlier.reserve(static_cast<size_t>(bodies));
 }
 
 // ---------------------------------------------------------------- particles
@@ -180,6 +187,7 @@ int ParticleSimulation::AddChain(std::span<const int> particles,
     _chains[static_cast<size_t>(chain)] = Chain{};
   } else {
     _chains.emplace_back();
+    _start.rampRests.reserve(_chains.size());  // copied per chain by each repeatable substep
   }
   _chains[static_cast<size_t>(chain)].maxBending = _settings.maxBending;
   SetChain(chain, particles, restLengths);

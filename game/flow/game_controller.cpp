@@ -144,6 +144,7 @@ void GameController::OnStart() {
     _signalBus->Fire(Signals::OnLevelLoadSignal{ActiveLevel(), Money()});
   }
   FindAllBots();
+  ReserveForThePlay();
   SetupButtons();
   // The rope solver has one backend, so there is nothing to switch here.
   InstantiateLevelButtonsOnMainPanel();
@@ -166,6 +167,23 @@ void GameController::ChooseLevelConfig() {
 }
 
 void GameController::FindAllBots() { _totalBots = FindByTypeName(*GetScene(), "Bot"); }
+
+// Room for what the play adds, so that a fastening and the level's end allocate none of it:
+// a rope per bot besides the first and the last, a checker per rope, and the stored keys a
+// level can add from Play on (FarLoaded, its stars, Money, CurrentScene, TotalFinishedScenes).
+void GameController::ReserveForThePlay() {
+  const size_t bots = _totalBots.size();
+  _attachedBots.reserve(bots);
+  _ropes.reserve(bots + 2);
+  _ropesChecker.reserve(bots + 2);
+  _spareCheckers.reserve(bots + 2);
+  while (_spareCheckers.size() < bots + 2) {
+    std::unique_ptr<airlift::Component> checker = NewRopeLengthChecker();
+    if (!checker) break;  // reported when a rope needs one
+    _spareCheckers.push_back(std::move(checker));
+  }
+  if (airlift::Preferences* prefs = Prefs()) prefs->Reserve(5);
+}
 
 void GameController::SetupButtons() {
   if (!_view) return;
@@ -255,7 +273,7 @@ void GameController::AddBotToList(airlift::Component& bot) {
 }
 
 void GameController::MakeBotUntouchable(airlift::SceneObject& obj) {
-  for (airlift::RopeCollider* collider : obj.GetComponentsInChildren<airlift::RopeCollider>(true)) collider->phase = 1;
+  obj.ForEachComponentInChildren<airlift::RopeCollider>([](airlift::RopeCollider& collider) { collider.phase = 1; }, true);
 }
 
 bool GameController::AreAttachedAllBots() const { return _attachedBots.size() >= _totalBots.size(); }
@@ -348,17 +366,29 @@ int32_t GameController::ReturnNumberOfStars() const {
   }
 }
 
-IRopeLengthChecker* GameController::AddRopeLengthChecker(airlift::SceneObject& ropeObject) {
+std::unique_ptr<airlift::Component> GameController::NewRopeLengthChecker() {
   const airlift::TypeInfo* type = airlift::TypeRegistry::Instance().Find("RopeLengthChecker");
   std::unique_ptr<airlift::Object> created = type ? type->Create() : nullptr;
   auto* component = dynamic_cast<airlift::Component*>(created.get());
-  if (!component || !dynamic_cast<IRopeLengthChecker*>(component)) {
+  if (!component || !dynamic_cast<IRopeLengthChecker*>(component)) return nullptr;
+  created.release();
+  return std::unique_ptr<airlift::Component>(component);
+}
+
+IRopeLengthChecker* GameController::AddRopeLengthChecker(airlift::SceneObject& ropeObject) {
+  std::unique_ptr<airlift::Component> checker;
+  if (!_spareCheckers.empty()) {
+    checker = std::move(_spareCheckers.back());
+    _spareCheckers.pop_back();
+  } else {
+    checker = NewRopeLengthChecker();
+  }
+  if (!checker) {
     airlift::Log::Error(Where() + "no RopeLengthChecker type implementing IRopeLengthChecker; " +
                         ropeObject.PathName() + " is pulled in without letting its bots fall");
     return nullptr;
   }
-  created.release();
-  airlift::Component& added = ropeObject.AddComponent(std::unique_ptr<airlift::Component>(component));
+  airlift::Component& added = ropeObject.AddComponent(std::move(checker));
   return dynamic_cast<IRopeLengthChecker*>(&added);
 }
 

@@ -142,6 +142,7 @@ class GameController final : public airlift::Behaviour, public Template::Scripts
   int32_t ActiveLevel() const;
   void ChooseLevelConfig();
   void FindAllBots();
+  void ReserveForThePlay();
   void InstantiateLevelButtonsOnMainPanel();
   void OnPlayGame(Signals::OnPlayLevel signal);
 
@@ -156,14 +157,18 @@ class GameController final : public airlift::Behaviour, public Template::Scripts
   // `minLength`, then calls `action`; with `untilTaut` also as soon as the rope is taut.
   airlift::Routine ReduceRopeLength(airlift::Ref<airlift::RopeActor> rope, float minLength, float speed,
                                     std::function<void()> action, bool untilTaut = false);
-  // A new "RopeLengthChecker" on the rope's object, or null when the game has no such type.
+  // A "RopeLengthChecker" on the rope's object, or null when the game has no such type.
   IRopeLengthChecker* AddRopeLengthChecker(airlift::SceneObject& ropeObject);
+  // A new checker, not yet on any object, or null when the game has no such type.
+  static std::unique_ptr<airlift::Component> NewRopeLengthChecker();
   std::string Where() const;
 
   airlift::Ref<airlift::Component> _heli;
   std::shared_ptr<const LevelConfig> _levelConfig;
   std::vector<airlift::Ref<airlift::RopeActor>> _ropes;
   std::vector<airlift::Ref<airlift::Component>> _ropesChecker;
+  // Checkers made at the level's load for the ropes of its end, so that end allocates none.
+  std::vector<std::unique_ptr<airlift::Component>> _spareCheckers;
   std::vector<airlift::Ref<airlift::Component>> _attachedBots;
   std::vector<airlift::Ref<airlift::Component>> _totalBots;
   bool _finished = false;  // the rope choreography has begun (0.15 s after the decision)

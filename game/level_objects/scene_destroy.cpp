@@ -43,7 +43,7 @@ void SceneDestroy::OnStart() {
 }
 
 void SceneDestroy::OnFinishGame(Structs::OnFinishGame) {
-  for (airlift::Collider* collider : GetScene()->FindObjectsOfType<airlift::Collider>()) collider->material = nullptr;
+  GetScene()->ForEachObjectOfType<airlift::Collider>([](airlift::Collider& collider) { collider.material = nullptr; });
   airlift::Ref<SceneDestroy> self(this);
   StartRoutine(Utils::WaitForSeconds(_timeToWaitBeforeExplosion, [self] {
     if (self) self->Release();

@@ -169,10 +169,11 @@ airlift::Transform* RopeHandler::HeliAnchor() const {
   if (!heli) return nullptr;
   // The rope hangs from the anchor below the bobbing body when the helicopter
   // has one.
-  for (airlift::Transform* t : heli->Owner().GetComponentsInChildren<airlift::Transform>()) {
-    if (t->Owner().name == HeliAnchorName) return t;
-  }
-  return &heli->GetTransform();
+  airlift::Transform* anchor = nullptr;
+  heli->Owner().ForEachComponentInChildren<airlift::Transform>([&anchor](airlift::Transform& t) {
+    if (!anchor && t.Owner().name == HeliAnchorName) anchor = &t;
+  });
+  return anchor ? anchor : &heli->GetTransform();
 }
 
 airlift::Routine RopeHandler::CreateFirstRopeFromBot() {

@@ -70,12 +70,12 @@ void RopeLengthChecker::FreeBot(Bot& bot, airlift::ParticleAttachment* attachmen
   if (AttachableObject* attach = bot.ReturnAttachableObject()) {
     airlift::SceneObject& body = attach->Owner();
     airlift::Scene& scene = *GetScene();
-    for (airlift::HingeJoint* hinge : body.GetComponents<airlift::HingeJoint>()) scene.Destroy(*hinge);
+    body.ForEachComponent<airlift::HingeJoint>([&scene](airlift::HingeJoint& hinge) { scene.Destroy(hinge); });
     if (auto* adapter = body.GetComponent<airlift::RigidBodyAdapter>()) scene.Destroy(*adapter);
     if (auto* rigidbody = body.GetComponent<airlift::RigidBody>()) scene.Destroy(*rigidbody);
     // Without its own body the attachment's collider would join the bot's main body and push
     // on the ragdoll's chest from inside it.
-    for (airlift::Collider* collider : body.GetComponents<airlift::Collider>()) collider->SetEnabled(false);
+    body.ForEachComponent<airlift::Collider>([](airlift::Collider& collider) { collider.SetEnabled(false); });
     attach->SetEnabled(false);
   }
   if (auto* main = bot.Owner().GetComponent<airlift::RigidBody>(); main && _gameController) {
@@ -117,10 +117,10 @@ void RopeLengthChecker::HoldOnOtherRopes(Bot& bot) {
   // A bot between two ropes is freed by the first of them to get its turn. The other one's
   // end stayed static: it followed the falling bot without holding it, was dragged long,
   // and when its own turn came it snatched the bot with all that stretch at once.
-  for (airlift::ParticleAttachment* other : GetScene()->FindObjectsOfType<airlift::ParticleAttachment>()) {
-    if (!other->IsStatic() || !other->target || &other->Owner() == &Owner()) continue;
-    if (!other->target->Owner().IsDescendantOf(bot.Owner())) continue;
-    if (auto* rope = other->Owner().GetComponent<airlift::RopeActor>()) LetOutStretch(*rope);
-    other->type = airlift::AttachmentType::Dynamic;
-  }
+  GetScene()->ForEachObjectOfType<airlift::ParticleAttachment>([this, &bot](airlift::ParticleAttachment& other) {
+    if (!other.IsStatic() || !other.target || &other.Owner() == &Owner()) return;
+    if (!other.target->Owner().IsDescendantOf(bot.Owner())) return;
+    if (auto* rope = other.Owner().GetComponent<airlift::RopeActor>()) LetOutStretch(*rope);
+    other.type = airlift::AttachmentType::Dynamic;
+  });
 }

@@ -102,6 +102,49 @@ TEST(PreferencesTest, EveryKindSurvivesReopeningBitForBit) {
   EXPECT_TRUE(log.Lines().empty());
 }
 
+// Stores of integers and plain texts are written without the JSON library; the text must be
+// the one the library writes for the same document, whichever kinds a store mixes.
+TEST(PreferencesTest, TheFileIsLaidOutAlikeWhateverTheValues) {
+  struct Case {
+    const char* name;
+    std::function<void(Preferences&)> fill;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](Preferences& p) { p.Save(); }},
+      {"one integer", [](Preferences& p) { p.SetInt("Money", 120); }},
+      {"integers in key order",
+       [](Preferences& p) {
+         p.SetInt("Level12", std::numeric_limits<std::int32_t>::min());
+         p.SetInt("Level1", -1);
+         p.SetInt("Haptic", 0);
+         p.SetInt("Level2", std::numeric_limits<std::int32_t>::max());
+       }},
+      {"texts and integers",
+       [](Preferences& p) {
+         p.SetString("Name", "Ada ~ {x}");
+         p.SetString("", "");
+         p.SetInt("CurrentScene", 3);
+       }},
+      {"a text the writer escapes", [](Preferences& p) {
+         p.SetInt("Money", 5);
+         p.SetString("Quote", "say \"hi\"\n");
+       }},
+      {"a float among integers", [](Preferences& p) {
+         p.SetInt("Money", 5);
+         p.SetFloat("Volume", 0.1f);
+       }},
+      {"a key outside ASCII", [](Preferences& p) { p.SetInt("\xe2\x98\x85", 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    Preferences prefs(folder.Path());
+    c.fill(prefs);
+    const std::string text = Contents(prefs.FilePath());
+    EXPECT_EQ(text, nlohmann::json::parse(text).dump(2) + "\n");
+  }
+}
+
 TEST(PreferencesTest, AKeyHoldsOneValueAndTheLastKindSetWins) {
   TempFolder folder;
   {

@@ -1,8 +1,8 @@
 // Whole plays of real levels, by their recorded wins, from Play to the win panel. Steady play
 // allocates nothing: allocations come in short bursts around the moments the game makes or
-// removes something (a throw, a fastening and the next rope segment, the decision and its
-// stored progress, the ropes' checkers, the freed bots, a demolition's pieces, the panels), as
-// the new parts are taken in. A frame that allocated on its own every frame (as paying out a
+// removes something (a throw, a fastening and the next rope segment, the decision, the ropes'
+// checkers, the freed bots, a demolition's pieces, the panels), as the new parts are taken in;
+// the progress stored at the decision is written without allocating. A frame that allocated on its own every frame (as paying out a
 // throw's rope did) makes a long run of allocating frames, which this test finds.
 #include <gtest/gtest.h>
 
