@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/ref.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
@@ -216,21 +217,23 @@ TEST(OddInput, APressHeldThroughTheEndOfTheLevelDoesNothingWhenLetGo) {
   level.Throw(kToRightBot);
   level.harness.Press(continueAt);
   ASSERT_TRUE(level.WaitForRope(first + 1));
-  const airlift::Scene* scene = &level.harness.ActiveScene();
+  // The scene a reload would replace: its controller reads empty once that scene is gone (a
+  // new scene may be allocated where the old one was, so its address proves nothing).
+  const airlift::Ref<GameController> loaded(&level.Controller());
   ASSERT_TRUE(level.harness.StepUntil([&] { return level.Screens().winPanel->ActiveInHierarchy(); }, 600));
   level.harness.StepSeconds(1.0);
   const int money = level.Prefs().GetInt("Money", 0);
   const int ropes = level.Controller().ReturnNumberOfRopes();
   level.harness.Release();
   level.harness.Step(30);
-  EXPECT_EQ(&level.harness.ActiveScene(), scene) << "the release clicked Continue";
+  EXPECT_TRUE(loaded) << "the release clicked Continue";
   EXPECT_EQ(level.Prefs().GetInt("Money", 0), money);
   EXPECT_FALSE(level.Controller().ReturnIfCanShoot()) << "no throw after the end";
   EXPECT_EQ(level.Controller().ReturnNumberOfRopes(), ropes);
 
   level.harness.Tap(continueAt);
   level.harness.Step();
-  EXPECT_NE(&level.harness.ActiveScene(), scene) << "a tap on Continue loads the next level";
+  EXPECT_FALSE(loaded) << "a tap on Continue loads the next level";
   EXPECT_EQ(level.Errors(), std::vector<std::string>{});
 }
 
@@ -260,16 +263,18 @@ TEST(OddInput, PlayPressedTwiceStartsTheLevelOnce) {
 TEST(OddInput, ContinuePressedDuringTheFadeLoadsTheNextLevelOnce) {
   FullLevel level;
   level.Win();
-  const airlift::Scene* scene = &level.harness.ActiveScene();
+  // The scene a reload would replace: its controller reads empty once that scene is gone (a
+  // new scene may be allocated where the old one was, so its address proves nothing).
+  const airlift::Ref<GameController> loaded(&level.Controller());
   const int finished = level.Prefs().GetInt("TotalFinishedScenes", 1);
   const glm::vec2 continueAt = level.Centre(level.Screens().continueButton);
   ASSERT_TRUE(level.harness.StepUntil([&] { return level.Screens().winPanel->ActiveInHierarchy(); }, 600));
   int taps = 0;
-  while (&level.harness.ActiveScene() == scene && taps < 60) {
+  while (loaded && taps < 60) {
     level.harness.Tap(continueAt);  // two frames: down, up
     ++taps;
   }
-  ASSERT_NE(&level.harness.ActiveScene(), scene) << "Continue never loaded the next level";
+  ASSERT_FALSE(loaded) << "Continue never loaded the next level";
   level.harness.Tap(continueAt);
   level.harness.Tap(continueAt);
   level.harness.Step(60);
@@ -291,10 +296,12 @@ TEST(OddInput, KeyRDuringAFasteningRestartsACleanLevel) {
   ASSERT_TRUE(level.WaitForRope(ropes)) << "the throw fastens the left bot";
   // The fastening goes on after the rope is counted: the handle is reverted to the bot.
   level.harness.Step(3);
-  const airlift::Scene* scene = &level.harness.ActiveScene();
+  // The scene a reload would replace: its controller reads empty once that scene is gone (a
+  // new scene may be allocated where the old one was, so its address proves nothing).
+  const airlift::Ref<GameController> loaded(&level.Controller());
   level.harness.Key(airlift::Key::R);
   level.harness.Step();
-  ASSERT_NE(&level.harness.ActiveScene(), scene);
+  ASSERT_FALSE(loaded) << "R reloads the level";
   EXPECT_TRUE(level.Screens().startPanel->ActiveInHierarchy());
   EXPECT_EQ(level.Controller().ReturnNumberOfRopes(), ropes);
   EXPECT_EQ(level.Prefs().GetInt("Money", 0), money);
