@@ -8,6 +8,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/rope/rope_cursor.h"
 #include "tests/engine/rope/rope_scene.h"
+#include "tests/support/fixed_step.h"
 
 namespace airlift {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using test::PathBlueprint;
 using test::RopeScene;
 
-constexpr float kDt = 1.0f / 60.0f;
+using airlift::testing::kDt;
 
 // ---------------------------------------------------------------- paying out
 
