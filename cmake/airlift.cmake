@@ -74,16 +74,21 @@ function(airlift_executable name)
   airlift_defaults(${name})
 endfunction()
 
-# airlift_test(name LABEL label SOURCES ... DEPS ...): one GoogleTest executable.
+# airlift_test(name LABEL label SOURCES ... DEPS ... [ALONE source...]): one GoogleTest
+# executable. Its test files are compiled together, a few to one compiler run (each test file
+# would otherwise parse GoogleTest, the json library and the engine's headers again and
+# generate the same inline code again), so the helpers in a test file's anonymous namespace
+# need names of their own within the executable: share one in a header of the folder or
+# tests/support instead of copying it. A file that cannot be put with the others goes in ALONE.
 function(airlift_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS;ALONE" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  airlift_executable(${name} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  airlift_executable(${name} SOURCES ${ARG_SOURCES} ${ARG_ALONE} DEPS ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(EMSCRIPTEN)
     target_link_options(${name} PRIVATE ${AIRLIFT_WEB_NODE_OPTIONS})
   endif()
@@ -92,6 +97,15 @@ function(airlift_test name)
   # are in the libraries, kept at the preset's -O1), and at -O0 they compile in about half the
   # time, which is most of what `./test` spends building them.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  if(ARG_ALONE)
+    set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+  # Put together, a test file's local types count as a header's for GCC, which then reports
+  # every template of a real header holding one (a routine's frame holding a test's lambda).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${AIRLIFT_SOURCE_ROOT}
     DISCOVERY_MODE PRE_TEST

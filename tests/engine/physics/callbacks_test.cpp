@@ -10,6 +10,7 @@ namespace airlift {
 namespace {
 
 using test::PhysicsScene;
+using test::Substepper;
 
 // Counts every contact callback it receives, with the other side's name.
 class Recorder final : public Behaviour {
@@ -29,17 +30,6 @@ class Recorder final : public Behaviour {
   }
   void OnTriggerStay(Collider&) override { ++triggerStay; }
   void OnTriggerExit(Collider&) override { ++triggerExit; }
-};
-
-// Steps the world itself, several times per fixed step, as a rope updater does.
-class Substepper final : public Behaviour {
- public:
-  int substeps = 4;
-  void FixedUpdate() override {
-    Physics& physics = GetScene()->Service<Physics>();
-    const float h = GetEngine()->GetTime().FixedDeltaTime() / static_cast<float>(substeps);
-    for (int i = 0; i < substeps; ++i) physics.Simulate(h);
-  }
 };
 
 struct DropResult {
@@ -68,7 +58,7 @@ TEST(CollisionCallbacks, EnterStayExitOncePerChangeOnBothObjects) {
     PhysicsScene s;
     if (manual) {
       s.World().autoSimulation = false;
-      s.Object("stepper", {0, 0, 0}).AddComponent<Substepper>();
+      s.Object("stepper", {0, 0, 0}).AddComponent<Substepper>().substeps = 4;
     }
     DropResult r;
     DropAndLift(s, r);
@@ -155,7 +145,7 @@ TEST(TriggerCallbacks, TriggersReportEntriesAndExitsOfOtherColliders) {
     PhysicsScene s;
     if (manual) {
       s.World().autoSimulation = false;
-      s.Object("stepper", {0, 0, 0}).AddComponent<Substepper>();
+      s.Object("stepper", {0, 0, 0}).AddComponent<Substepper>().substeps = 4;
     }
     auto& zone = s.Object("zone", {0, 0, 0}).AddComponent<BoxCollider>();
     zone.size = {4, 1, 4};

@@ -23,18 +23,9 @@ namespace airlift {
 namespace {
 
 using test::PhysicsScene;
+using test::Substepper;
 
 constexpr const char* kChildOutput = "AIRLIFT_PHYSICS_DETERMINISM_OUT";
-
-// Steps the world itself in substeps, as a rope updater does.
-class Substepper final : public Behaviour {
- public:
-  void FixedUpdate() override {
-    Physics& physics = GetScene()->Service<Physics>();
-    const float h = GetEngine()->GetTime().FixedDeltaTime() / 8.0f;
-    for (int i = 0; i < 8; ++i) physics.Simulate(h);
-  }
-};
 
 // A busy scene: a tower of boxes hit by a ball, a chain of hinged capsules, loose spheres.
 // Returns the bytes of every pose after 600 fixed steps, stepped whole and in substeps.

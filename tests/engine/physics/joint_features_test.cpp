@@ -20,20 +20,9 @@ namespace airlift {
 namespace {
 
 using test::PhysicsScene;
+using test::Substepper;
 
 constexpr double kPi = glm::pi<double>();
-
-// Steps the world as a rope updater does with automatic simulation off: `substeps` calls of
-// Simulate(fixedDeltaTime / substeps) in each fixed step.
-class Substepper final : public Behaviour {
- public:
-  int substeps = 8;
-  void FixedUpdate() override {
-    Physics& physics = GetScene()->Service<Physics>();
-    const float h = GetEngine()->GetTime().FixedDeltaTime() / static_cast<float>(substeps);
-    for (int i = 0; i < substeps; ++i) physics.Simulate(h);
-  }
-};
 
 // One fixed step per frame; with more than one substep the world is stepped in pieces.
 void UseSubsteps(PhysicsScene& s, int substeps) {

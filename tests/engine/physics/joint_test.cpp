@@ -15,7 +15,7 @@ namespace {
 
 using test::PhysicsScene;
 
-constexpr double kG = 9.81;
+constexpr double kGravity = 9.81;
 
 // A sphere of radius r whose centre hangs L below a hinge. Physical pendulum, small angles:
 // T = 2 pi sqrt(I_pivot / (m g L)), I_pivot = 2/5 m r^2 + m L^2 (parallel axis theorem).
@@ -43,7 +43,7 @@ TEST(HingeJointTest, SmallAnglePendulumPeriodMatchesThePhysicalPendulum) {
   ASSERT_GE(crossings.size(), 7u);
   const double measured = (crossings[6] - crossings[0]) / 3.0;  // three full periods
   const double inertia = 0.4 * radius * radius + length * length;
-  const double analytic = 2 * glm::pi<double>() * std::sqrt(inertia / (kG * length));
+  const double analytic = 2 * glm::pi<double>() * std::sqrt(inertia / (kGravity * length));
   EXPECT_NEAR(measured, analytic, 0.02 * analytic);
   // The rod keeps its length.
   EXPECT_NEAR(glm::length(bob.GetTransform().Position()), length, 0.005);

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/physics/physics_scene.h"
+#include "tests/support/fixed_step.h"
 
 namespace airlift {
 namespace {
 
 using test::PhysicsScene;
 
-constexpr float kG = 9.81f;
+using airlift::testing::kG;
 
 // A box sliding on a level floor decelerates at mu g (Coulomb friction).
 TEST(PhysicsMaterialTest, RemovedMaterialFallsBackToTheDefaultFriction) {

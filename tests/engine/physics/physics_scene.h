@@ -15,6 +15,18 @@
 
 namespace airlift::test {
 
+// Steps the world as a rope updater does with automatic simulation off: `substeps` calls of
+// Simulate(fixedDeltaTime / substeps) in each fixed step.
+class Substepper final : public Behaviour {
+ public:
+  int substeps = 8;
+  void FixedUpdate() override {
+    Physics& physics = GetScene()->Service<Physics>();
+    const float h = GetEngine()->GetTime().FixedDeltaTime() / static_cast<float>(substeps);
+    for (int i = 0; i < substeps; ++i) physics.Simulate(h);
+  }
+};
+
 // A headless engine with physics and one empty running scene; frames are exactly 1/60 s.
 struct PhysicsScene {
   PhysicsSystem system;  // declared first: it must outlive the engine

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/physics/physics_scene.h"
+#include "tests/support/fixed_step.h"
 
 namespace airlift {
 namespace {
 
 using test::PhysicsScene;
 
-constexpr float kG = 9.81f;
+using airlift::testing::kG;
 
 // Semi-implicit Euler, as the world integrates: v_{n+1} = v_n - g dt, y_{n+1} = y_n + v_{n+1} dt,
 // so after N steps the drop is g dt^2 N (N + 1) / 2 (the discrete sum), and g t^2 / 2 in the

@@ -11,13 +11,14 @@
 
 #include "engine/core/transform.h"
 #include "tests/engine/physics/physics_scene.h"
+#include "tests/support/fixed_step.h"
 
 namespace airlift {
 namespace {
 
 using test::PhysicsScene;
 
-constexpr float kG = 9.81f;
+using airlift::testing::kG;
 
 // Pushes its body with a constant force on every fixed step.
 class Pusher final : public Behaviour {

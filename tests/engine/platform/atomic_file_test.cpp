@@ -8,17 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 
 namespace airlift {
 namespace {
 
+using airlift::testing::FileText;
 using airlift::testing::TempFolder;
-
-std::string Contents(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(AtomicFileTest, WritesExactBytesOverAnyEarlierFileAndLeavesNoTemporary) {
   struct Case {
@@ -38,7 +35,7 @@ TEST(AtomicFileTest, WritesExactBytesOverAnyEarlierFileAndLeavesNoTemporary) {
     SCOPED_TRACE(c.name);
     FileResult result = WriteFileAtomically(target, c.bytes);
     ASSERT_TRUE(result) << result.message;
-    EXPECT_EQ(Contents(target), c.bytes);
+    EXPECT_EQ(FileText(target), c.bytes);
     std::string read;
     ASSERT_TRUE(ReadFile(target, read));
     EXPECT_EQ(read, c.bytes);
@@ -139,7 +136,7 @@ TEST(AtomicFileTest, ConcurrentWritersNeverExposeAPartialFile) {
   std::set<std::string> expected = {"shared.bin"};
   for (int w = 0; w < Writers; ++w) {
     expected.insert("own" + std::to_string(w));
-    EXPECT_EQ(Contents(folder.Path() / ("own" + std::to_string(w))), contentOf(w));
+    EXPECT_EQ(FileText(folder.Path() / ("own" + std::to_string(w))), contentOf(w));
   }
   EXPECT_EQ(TempFolder::Names(folder.Path()), expected);
 }

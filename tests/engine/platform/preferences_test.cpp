@@ -15,17 +15,14 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/portable.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 
 namespace airlift {
 namespace {
 
+using airlift::testing::FileText;
 using airlift::testing::TempFolder;
-
-std::string Contents(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void WriteText(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -162,7 +159,7 @@ TEST(PreferencesTest, AKeyHoldsOneValueAndTheLastKindSetWins) {
   EXPECT_EQ(reopened.GetFloat("k", -1.0f), -1.0f);
   EXPECT_EQ(reopened.GetInt("s"), 4);
   EXPECT_EQ(reopened.GetString("s", "none"), "none");
-  nlohmann::json file = nlohmann::json::parse(Contents(reopened.FilePath()));
+  nlohmann::json file = nlohmann::json::parse(FileText(reopened.FilePath()));
   EXPECT_EQ(file, nlohmann::json::parse(R"({"ints": {"k": 3, "s": 4}, "floats": {}, "strings": {}})"));
 }
 
@@ -194,7 +191,7 @@ TEST(PreferencesTest, ABatchReachesTheFileInOneWriteWhenItsOutermostScopeEnds) {
   TempFolder folder;
   Preferences prefs(folder.Path());
   prefs.SetInt("Money", 100);
-  const std::string before = Contents(prefs.FilePath());
+  const std::string before = FileText(prefs.FilePath());
   {
     Preferences::Batch outer(prefs);
     prefs.SetInt("Level1", 3);
@@ -202,10 +199,10 @@ TEST(PreferencesTest, ABatchReachesTheFileInOneWriteWhenItsOutermostScopeEnds) {
       Preferences::Batch inner(prefs);
       prefs.SetInt("Money", 150);
     }
-    EXPECT_EQ(Contents(prefs.FilePath()), before) << "an inner batch writes nothing";
+    EXPECT_EQ(FileText(prefs.FilePath()), before) << "an inner batch writes nothing";
     prefs.DeleteKey("Missing");
     EXPECT_EQ(prefs.GetInt("Money"), 150) << "reads see the change at once";
-    EXPECT_EQ(Contents(prefs.FilePath()), before);
+    EXPECT_EQ(FileText(prefs.FilePath()), before);
   }
   Preferences reopened(folder.Path());
   EXPECT_EQ(reopened.GetInt("Money"), 150);
@@ -290,7 +287,7 @@ TEST_P(PreferencesDamagedTest, SetsTheFileAsideAndStartsFromDefaults) {
 
   std::vector<std::string> aside = NamesStartingWith(folder.Path(), "prefs.json.damaged-");
   ASSERT_EQ(aside.size(), 1u);
-  EXPECT_EQ(Contents(folder.Path() / aside[0]), c.content);
+  EXPECT_EQ(FileText(folder.Path() / aside[0]), c.content);
   EXPECT_FALSE(std::filesystem::exists(file));
 
   ASSERT_EQ(log.Lines().size(), 1u);
@@ -342,7 +339,7 @@ TEST(PreferencesTest, AnEarlierDamagedCopyIsNeverOverwritten) {
   std::vector<std::string> aside = NamesStartingWith(folder.Path(), "prefs.json.damaged-");
   ASSERT_EQ(aside.size(), 3u);
   std::set<std::string> contents;
-  for (const std::string& name : aside) contents.insert(Contents(folder.Path() / name));
+  for (const std::string& name : aside) contents.insert(FileText(folder.Path() / name));
   EXPECT_EQ(contents, (std::set<std::string>{"first broken", "second broken", "third broken"}));
   EXPECT_EQ(log.Lines().size(), 3u);
 }
@@ -361,7 +358,7 @@ TEST(PreferencesTest, AFileThatCannotBeReadIsNeverOverwritten) {
   EXPECT_FALSE(prefs.Save());
   EXPECT_EQ(log.Lines().size(), 1u);
   EXPECT_NE(log.Lines()[0].text.find((folder.Path() / "prefs.json").string()), std::string::npos);
-  EXPECT_EQ(Contents(folder.Path() / "prefs.json" / "keep"), "x");
+  EXPECT_EQ(FileText(folder.Path() / "prefs.json" / "keep"), "x");
 }
 
 // Ways for the data directory to refuse writes. `Break` runs after the store is open;

@@ -9,23 +9,20 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 
 namespace airlift {
 namespace {
 
 using Json = nlohmann::json;
+using airlift::testing::FileText;
 
 std::vector<std::string> Lines(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-std::string Contents(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 Json Parse(const std::string& line) {
@@ -106,7 +103,7 @@ TEST(PublisherKit, ClosesALineThatAKilledRunLeftOpen) {
   EXPECT_EQ(Parse(lines[0])["level"], 1);
   EXPECT_EQ(Parse(lines[2])["level"], 3);
   EXPECT_EQ(Parse(lines[3])["level"], 4);
-  EXPECT_EQ(Contents(path).back(), '\n');
+  EXPECT_EQ(FileText(path).back(), '\n');
 }
 
 TEST(PublisherKit, KeepsEventsWhileTheFolderIsMissingAndWritesThemLater) {

@@ -8,12 +8,16 @@
 #include <numbers>
 #include <vector>
 
+#include "tests/engine/rope/fastest_particle.h"
+#include "tests/support/fixed_step.h"
+
 namespace airlift {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
-constexpr int kSubsteps = 8;
-constexpr float kG = 9.81f;
+using airlift::testing::kDt;
+using airlift::testing::kG;
+using airlift::testing::kSubsteps;
+using test::FastestParticle;
 
 struct Rope {
   std::vector<int> particles;
@@ -35,12 +39,6 @@ Rope MakeRope(ParticleSimulation& sim, glm::vec3 start, glm::vec3 end, int count
   }
   rope.chain = sim.AddChain(rope.particles, rest);
   return rope;
-}
-
-float FastestParticle(const ParticleSimulation& sim) {
-  float fastest = 0.0f;
-  for (const glm::vec3& v : sim.Velocities()) fastest = std::max(fastest, glm::length(v));
-  return fastest;
 }
 
 // A box body for the tests, integrated the way the physics engine will do it between

@@ -9,11 +9,12 @@
 #include "engine/rope/rigid_body_adapter.h"
 #include "engine/rope/rope_collider.h"
 #include "tests/engine/rope/rope_scene.h"
+#include "tests/support/fixed_step.h"
 
 namespace airlift {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using airlift::testing::kDt;
 
 // Four 20 kg loads in a chain of four 9.8 m ropes of 50 particles under a hovering
 // kinematic body, as a level hangs them: each rope in a solver of its own, fastened by

@@ -7,12 +7,15 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/rope/particle_simulation.h"
+#include "tests/engine/rope/fastest_particle.h"
+#include "tests/support/fixed_step.h"
 
 namespace airlift {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
-constexpr int kSubsteps = 8;
+using airlift::testing::kDt;
+using airlift::testing::kSubsteps;
+using test::FastestParticle;
 
 ParticleCollider Box(glm::vec3 center, glm::vec3 half) {
   ParticleCollider c;
@@ -39,12 +42,6 @@ std::vector<int> LayRope(ParticleSimulation& sim, const std::vector<glm::vec3>& 
   }
   sim.AddChain(ids, rest);
   return ids;
-}
-
-float FastestParticle(const ParticleSimulation& sim) {
-  float fastest = 0.0f;
-  for (const glm::vec3& v : sim.Velocities()) fastest = std::max(fastest, glm::length(v));
-  return fastest;
 }
 
 // How far the deepest sphere reaches into the collider, m (0 when none does).

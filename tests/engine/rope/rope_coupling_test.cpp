@@ -8,13 +8,14 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/rope/rope_cursor.h"
 #include "tests/engine/rope/rope_scene.h"
+#include "tests/support/fixed_step.h"
 
 namespace airlift {
 namespace {
 
 using test::PathBlueprint;
 
-constexpr float kDt = 1.0f / 60.0f;
+using airlift::testing::kDt;
 
 // Four 10 kg bodies hang in a chain of four 2 m ropes under a kinematic body, each rope in
 // a solver of its own, the ropes coupled only through the bodies they share. The top body

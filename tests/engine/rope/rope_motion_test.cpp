@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "engine/rope/particle_simulation.h"
+#include "tests/support/fixed_step.h"
 
 namespace airlift {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
-constexpr int kSubsteps = 8;
-constexpr float kG = 9.81f;
+using airlift::testing::kDt;
+using airlift::testing::kG;
+using airlift::testing::kSubsteps;
 
 // A rope as the game builds one: 0.2 m elements of 0.1 kg particles, 5 cm thick.
 std::vector<int> GameRope(ParticleSimulation& sim, glm::vec3 a, glm::vec3 b) {

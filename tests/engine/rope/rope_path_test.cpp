@@ -8,6 +8,7 @@
 #include "engine/rope/rope_cursor.h"
 #include "engine/rope/rope_path.h"
 #include "tests/engine/rope/rope_scene.h"
+#include "tests/support/fixed_step.h"
 
 namespace airlift {
 namespace {
@@ -16,7 +17,7 @@ using test::Blueprint;
 using test::PathBlueprint;
 using test::RopeScene;
 
-constexpr float kDt = 1.0f / 60.0f;
+using airlift::testing::kDt;
 
 // The rope's particles (solver slots) and where they are.
 struct Pose {

@@ -9,6 +9,7 @@
 #include "engine/rope/particle_attachment.h"
 #include "engine/rope/rope_cursor.h"
 #include "tests/engine/rope/rope_scene.h"
+#include "tests/support/fixed_step.h"
 
 namespace airlift {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using test::PathBlueprint;
 using test::RopeScene;
 
-constexpr float kDt = 1.0f / 60.0f;
+using airlift::testing::kDt;
 
 // ---------------------------------------------------------------- paying out
 

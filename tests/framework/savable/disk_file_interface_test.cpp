@@ -16,6 +16,7 @@
 #include "framework/savable/savable_api.h"
 #include "framework/savable/savable_file_format.h"
 #include "tests/framework/savable/poll_until.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 
 namespace Template::Scripts::Savable {
@@ -23,12 +24,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using test::PollUntil;
+using airlift::testing::FileBytes;
 using airlift::testing::TempFolder;
-
-Bytes FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(DiskFileInterfaceTest, ReplacesTheWholeFileAndLeavesNoTemporary) {
   TempFolder folder;

@@ -14,19 +14,16 @@
 #include "framework/savable/savable_api_utils.h"
 #include "framework/savable/savable_file_format.h"
 #include "tests/framework/savable/memory_file_interface.h"
+#include "tests/framework/savable/padded.h"
 
 namespace Template::Scripts::Savable {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using test::MemoryFileInterface;
+using test::Padded;
 
 constexpr const char* kPath = "/saves/store.bin";
-
-Bytes Padded(Bytes prefix, std::size_t size) {
-  prefix.resize(size, 0);
-  return prefix;
-}
 
 class SavableAPITest : public ::testing::Test {
  protected:

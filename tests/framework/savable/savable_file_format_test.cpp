@@ -13,17 +13,13 @@
 #include "framework/savable/binary_reader.h"
 #include "framework/savable/byte_readers.h"
 #include "framework/savable/byte_writer.h"
+#include "tests/framework/savable/padded.h"
 
 namespace Template::Scripts::Savable {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// `prefix` followed by zeros up to `size` bytes.
-Bytes Padded(Bytes prefix, std::size_t size) {
-  prefix.resize(size, 0);
-  return prefix;
-}
+using test::Padded;
 
 // Six empty counts: every section before the texts.
 Bytes SixEmptyCounts() { return Bytes(12, 0); }

@@ -17,18 +17,15 @@
 #include "framework/savable/disk_file_interface.h"
 #include "framework/savable/savable_api.h"
 #include "framework/savable/savable_file_format.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 
 namespace Template::Scripts::Savable {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using airlift::testing::FileBytes;
 using airlift::testing::TempFolder;
-
-Bytes FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Texts of very different lengths, so that files of one step span 256 bytes to 1 MiB and a cut
 // file could not pass for a whole one.

@@ -21,7 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 using test::MemoryFileInterface;
 using test::PollUntil;
 
-constexpr const char* kPath = "/saves/thread.bin";
+constexpr const char* kThreadStorePath = "/saves/thread.bin";
 
 // A store stand-in whose counter the test moves by hand; its one entry is the counter.
 class CounterContainer final : public ISavableContainer {
@@ -41,14 +41,14 @@ class SavableThreadTest : public ::testing::Test {
  protected:
   std::shared_ptr<MemoryFileInterface> _file = std::make_shared<MemoryFileInterface>();
   CounterContainer _container;
-  SavableThread _thread{SavableContext{kPath}, _file, _container};
+  SavableThread _thread{SavableContext{kThreadStorePath}, _file, _container};
 };
 
 // Saves close together are gathered into the next pass: a burst costs one write, two when
 // it straddles a pass.
 TEST(SavableThreadBurstTest, TenSavesWithin50msGiveOneOrTwoWrites) {
   auto file = std::make_shared<MemoryFileInterface>();
-  SavableAPI store(SavableContext{kPath}, file);
+  SavableAPI store(SavableContext{kThreadStorePath}, file);
   const auto start = std::chrono::steady_clock::now();
   // Spread over about 40 ms, as a burst of game events would be.
   for (int i = 0; i < 10; ++i) {
@@ -58,13 +58,13 @@ TEST(SavableThreadBurstTest, TenSavesWithin50msGiveOneOrTwoWrites) {
   const auto burst = std::chrono::steady_clock::now() - start;
 
   const Bytes expected = SavableFileFormat::Encode(store.DataSource());
-  ASSERT_TRUE(file->WaitUntil([&] { return file->Content(kPath) == expected; }));
+  ASSERT_TRUE(file->WaitUntil([&] { return file->Content(kThreadStorePath) == expected; }));
   // Let three more passes go by: none of them may write again.
   std::this_thread::sleep_for(3 * SavableThread::kPassPeriod);
   // A burst stretched over more than one pass by a stalled machine says nothing.
   if (burst >= SavableThread::kPassPeriod) GTEST_SKIP() << "the ten saves took longer than one pass";
-  EXPECT_GE(file->WriteCount(kPath), 1u);
-  EXPECT_LE(file->WriteCount(kPath), 2u);
+  EXPECT_GE(file->WriteCount(kThreadStorePath), 1u);
+  EXPECT_LE(file->WriteCount(kThreadStorePath), 2u);
 }
 
 TEST_F(SavableThreadTest, FailedWritesAreRetriedQuietlyUntilOneSucceeds) {
@@ -73,14 +73,14 @@ TEST_F(SavableThreadTest, FailedWritesAreRetriedQuietlyUntilOneSucceeds) {
   _thread.StartAutoSave();
   _container.times = 1;
   // The same change is tried again on later passes.
-  ASSERT_TRUE(_file->WaitUntil([&] { return _file->Attempts(kPath) >= 3; }));
-  EXPECT_EQ(_file->WriteCount(kPath), 0u);
+  ASSERT_TRUE(_file->WaitUntil([&] { return _file->Attempts(kThreadStorePath) >= 3; }));
+  EXPECT_EQ(_file->WriteCount(kThreadStorePath), 0u);
   EXPECT_TRUE(log.Lines().empty());
 
   _file->SetFailWrites(false);
-  ASSERT_TRUE(_file->WaitUntil([&] { return _file->WriteCount(kPath) >= 1; }));
+  ASSERT_TRUE(_file->WaitUntil([&] { return _file->WriteCount(kThreadStorePath) >= 1; }));
   DataSource onDisk;
-  ASSERT_FALSE(SavableFileFormat::Decode(*_file->Content(kPath), onDisk));
+  ASSERT_FALSE(SavableFileFormat::Decode(*_file->Content(kThreadStorePath), onDisk));
   EXPECT_EQ(onDisk.ULongs, std::vector<std::uint64_t>{1});
   EXPECT_TRUE(log.Lines().empty());
 }
@@ -95,27 +95,27 @@ TEST_F(SavableThreadTest, ASecondStartOnlyWarns) {
 
   // One loop: one change is written once. Two loops would each write it.
   _container.times = 1;
-  ASSERT_TRUE(_file->WaitUntil([&] { return _file->WriteCount(kPath) >= 1; }));
+  ASSERT_TRUE(_file->WaitUntil([&] { return _file->WriteCount(kThreadStorePath) >= 1; }));
   std::this_thread::sleep_for(3 * SavableThread::kPassPeriod);
-  EXPECT_EQ(_file->Attempts(kPath), 1u);
+  EXPECT_EQ(_file->Attempts(kThreadStorePath), 1u);
 }
 
 TEST_F(SavableThreadTest, NothingIsWrittenBeforeTheFirstChange) {
   _thread.StartAutoSave();
   std::this_thread::sleep_for(3 * SavableThread::kPassPeriod);
-  EXPECT_EQ(_file->Attempts(kPath), 0u);
+  EXPECT_EQ(_file->Attempts(kThreadStorePath), 0u);
 }
 
 TEST_F(SavableThreadTest, DisposeEndsTheLoopWithoutAnotherWrite) {
   _thread.StartAutoSave();
   _container.times = 1;
-  ASSERT_TRUE(_file->WaitUntil([&] { return _file->WriteCount(kPath) == 1; }));
+  ASSERT_TRUE(_file->WaitUntil([&] { return _file->WriteCount(kThreadStorePath) == 1; }));
   _thread.Dispose();
   ASSERT_TRUE(PollUntil([&] { return !_thread.IsRunning(); }));
 
   _container.times = 2;
   std::this_thread::sleep_for(3 * SavableThread::kPassPeriod);
-  EXPECT_EQ(_file->Attempts(kPath), 1u);
+  EXPECT_EQ(_file->Attempts(kThreadStorePath), 1u);
 }
 
 TEST_F(SavableThreadTest, AWriteUnderWayWhenDisposedCompletes) {
@@ -127,11 +127,11 @@ TEST_F(SavableThreadTest, AWriteUnderWayWhenDisposedCompletes) {
   EXPECT_TRUE(_thread.IsRunning()) << "the worker is inside WriteBytes";
   _file->HoldWrites(false);
   ASSERT_TRUE(PollUntil([&] { return !_thread.IsRunning(); }));
-  EXPECT_EQ(_file->WriteCount(kPath), 1u);
+  EXPECT_EQ(_file->WriteCount(kThreadStorePath), 1u);
 
   _container.times = 2;
   std::this_thread::sleep_for(3 * SavableThread::kPassPeriod);
-  EXPECT_EQ(_file->Attempts(kPath), 1u);
+  EXPECT_EQ(_file->Attempts(kThreadStorePath), 1u);
 }
 
 TEST_F(SavableThreadTest, ReadBytesOfAMissingFileLoadsNothing) {
@@ -146,15 +146,15 @@ TEST_F(SavableThreadTest, ReadBytesOfAMissingFileLoadsNothing) {
 // write; changes after that stay in memory.
 TEST(SavableThreadStoreTest, DisposeOfTheStoreStopsItsThread) {
   auto file = std::make_shared<MemoryFileInterface>();
-  SavableAPI store(SavableContext{kPath}, file);
+  SavableAPI store(SavableContext{kThreadStorePath}, file);
   store.SaveInt(1, 1);
-  ASSERT_TRUE(file->WaitUntil([&] { return file->WriteCount(kPath) == 1; }));
+  ASSERT_TRUE(file->WaitUntil([&] { return file->WriteCount(kThreadStorePath) == 1; }));
   store.Dispose();
   for (int i = 0; i < 5; ++i) {
     store.SaveInt(1, 2 + i);
     std::this_thread::sleep_for(SavableThread::kPassPeriod);
   }
-  EXPECT_LE(file->Attempts(kPath), 2u);
+  EXPECT_LE(file->Attempts(kThreadStorePath), 2u);
   EXPECT_EQ(store.GetInt(1), 6) << "the store keeps working in memory";
 }
 
@@ -163,11 +163,11 @@ TEST(SavableThreadStoreTest, DisposeOfTheStoreStopsItsThread) {
 TEST(SavableThreadStoreTest, DestroyingARunningStoreIsSafe) {
   auto file = std::make_shared<MemoryFileInterface>();
   for (int round = 0; round < 20; ++round) {
-    SavableAPI store(SavableContext{kPath}, file);
+    SavableAPI store(SavableContext{kThreadStorePath}, file);
     for (int i = 0; i < 50; ++i) store.SaveString(static_cast<std::uint16_t>(i), std::string(200, 'x'));
     std::this_thread::sleep_for(std::chrono::milliseconds(round % 4 * 40));
   }
-  SavableAPI last(SavableContext{kPath}, file);
+  SavableAPI last(SavableContext{kThreadStorePath}, file);
   EXPECT_LE(last.DataSource().CountString, 50);
 }
 

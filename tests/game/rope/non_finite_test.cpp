@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/finite_guard.h"
 #include "engine/core/transform.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/rope/rope_actor.h"
@@ -17,24 +18,23 @@ using rope_test::RopeLevel;
 
 namespace {
 
+using airlift::IsFinite;
+
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool Finite(const glm::quat& q) { return Finite(glm::vec3(q.x, q.y, q.z)) && std::isfinite(q.w); }
 
 // What a step may not let through: every body's pose and velocities, every rope particle.
 std::string FirstNonFinite(airlift::testing::SceneHarness& harness) {
   for (airlift::RigidBody* body : harness.FindAll<airlift::RigidBody>()) {
     const airlift::Transform& t = body->GetTransform();
-    if (!Finite(t.Position()) || !Finite(t.Rotation()) || !Finite(t.LossyScale()) || !Finite(body->Velocity()) ||
-        !Finite(body->AngularVelocity())) {
+    if (!IsFinite(t.Position()) || !IsFinite(t.Rotation()) || !IsFinite(t.LossyScale()) ||
+        !IsFinite(body->Velocity()) || !IsFinite(body->AngularVelocity())) {
       return "body " + body->Owner().name;
     }
   }
   for (airlift::RopeActor* rope : harness.FindAll<airlift::RopeActor>()) {
     for (int p : rope->Particles()) {
-      if (!Finite(rope->ParticlePosition(p))) return "particle " + std::to_string(p) + " of " + rope->Owner().name;
+      if (!IsFinite(rope->ParticlePosition(p))) return "particle " + std::to_string(p) + " of " + rope->Owner().name;
     }
   }
   return {};

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/finite_guard.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
@@ -30,6 +31,8 @@
 
 namespace {
 
+using airlift::IsFinite;
+
 using airlift::testing::SceneHarness;
 
 // The two throws that fasten the left and then the right bot (drag ends, from the press below).
@@ -37,7 +40,6 @@ constexpr glm::vec2 kPress(270, 480);
 constexpr glm::vec2 kToLeftBot(120, 380);
 constexpr glm::vec2 kToRightBot(450, 460);
 
-bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 class FullLevel {
  public:
@@ -167,7 +169,7 @@ TEST(OddInput, ADragThatLeavesTheWindowThrowsAsTheLongestDragThatWay) {
   ASSERT_EQ(inside.size(), outside.size());
   EXPECT_GT(Largest(inside, inside.front()), 1.0f) << "the handle flies";
   for (size_t f = 0; f < inside.size(); ++f) {
-    ASSERT_TRUE(Finite(outside[f]));
+    ASSERT_TRUE(IsFinite(outside[f]));
     EXPECT_LT(glm::distance(inside[f], outside[f]), 1e-4f) << "frame " << f;
   }
 }
@@ -309,7 +311,7 @@ TEST(OddInput, KeyRDuringAFasteningRestartsACleanLevel) {
   // the left bot.
   level.harness.Step(29);
   for (airlift::RigidBody* body : level.harness.FindAll<airlift::RigidBody>()) {
-    EXPECT_TRUE(Finite(body->GetTransform().Position())) << body->Owner().name;
+    EXPECT_TRUE(IsFinite(body->GetTransform().Position())) << body->Owner().name;
   }
   level.TapPlay();
   ASSERT_TRUE(level.WaitToShoot());
