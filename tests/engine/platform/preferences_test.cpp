@@ -137,7 +137,7 @@ TEST(PreferencesTest, TheFileIsLaidOutAlikeWhateverTheValues) {
     TempFolder folder;
     Preferences prefs(folder.Path());
     c.fill(prefs);
-    const std::string text = Contents(prefs.FilePath());
+    const std::string text = FileText(prefs.FilePath());
     EXPECT_EQ(text, nlohmann::json::parse(text).dump(2) + "\n");
   }
 }
