@@ -23,8 +23,6 @@ void RecordContacts(const Physics::World& world, ContactTracker& contacts) {
       Collider* c1 = world.ColliderOf(m->getBody1(), pt.m_index1);
       if (!c0 || !c1 || c0 == c1) continue;
       const bool trigger = PhysicsAccess::Native(*c0).built.trigger || PhysicsAccess::Native(*c1).built.trigger;
-      ContactTracker::Record& r = contacts.Add(*c0, *c1, trigger);
-      const bool swapped = contacts.LastAddSwapped();
       // Bullet: normalWorldOnB points from body 1 towards body 0.
       const glm::vec3 normal = ToGlm(pt.m_normalWorldOnB);
       const glm::vec3 impulse0 = normal * pt.m_appliedImpulse + ToGlm(pt.m_lateralFrictionDir1) * pt.m_appliedImpulseLateral1 +
@@ -32,14 +30,11 @@ void RecordContacts(const Physics::World& world, ContactTracker& contacts) {
       ContactPoint cp;
       cp.separation = pt.getDistance();
       cp.point = 0.5f * (ToGlm(pt.getPositionWorldOnA()) + ToGlm(pt.getPositionWorldOnB()));
-      cp.normal = swapped ? -normal : normal;
-      r.points[0] = cp;
-      r.count = 1;
-      r.impulseOnA = swapped ? -impulse0 : impulse0;
-      const RigidBody* ba = world.bodies.Get(PhysicsAccess::Native(*r.a).body);
-      const RigidBody* bb = world.bodies.Get(PhysicsAccess::Native(*r.b).body);
-      r.relativeVelocity = (bb ? PhysicsAccess::Native(*bb).velocityBeforeStep : glm::vec3(0.0f)) -
-                           (ba ? PhysicsAccess::Native(*ba).velocityBeforeStep : glm::vec3(0.0f));
+      cp.normal = normal;
+      const RigidBody* b0 = world.bodies.Get(PhysicsAccess::Native(*c0).body);
+      const RigidBody* b1 = world.bodies.Get(PhysicsAccess::Native(*c1).body);
+      contacts.Add(*c0, *c1, trigger, cp, impulse0, b0 ? PhysicsAccess::Native(*b0).velocityBeforeStep : glm::vec3(0.0f),
+                   b1 ? PhysicsAccess::Native(*b1).velocityBeforeStep : glm::vec3(0.0f));
     }
   }
 }

@@ -15,6 +15,7 @@ constexpr size_t kReservedPairs = 64;
 
 ContactTracker::ContactTracker() {
   _current.reserve(kReservedPairs);
+  _slots.assign(4 * kReservedPairs, 0);
   _order.reserve(kReservedPairs);
   _dispatching.reserve(kReservedPairs);
   _previous.reserve(kReservedPairs);
@@ -33,6 +34,11 @@ bool Before(const X& x, const Y& y) {
 template <class X, class Y>
 bool SamePair(const X& x, const Y& y) {
   return x.idA == y.idA && x.idB == y.idB;
+}
+
+size_t PairHash(uint64_t idA, uint64_t idB) {
+  const uint64_t h = (idA * 0x9e3779b97f4a7c15ull) ^ (idB + 0x632be59bd9b4e019ull + (idA << 6) + (idA >> 2));
+  return static_cast<size_t>(h ^ (h >> 29));
 }
 
 bool Alive(const Ref<Collider>& c) { return c && c->IsLive() && !c->IsDestroying(); }
@@ -74,27 +80,90 @@ Collision MakeCollision(const ContactTracker::Record& r, bool fromA) {
 
 }  // namespace
 
-ContactTracker::Record& ContactTracker::Add(Collider& first, Collider& second, bool trigger) {
-  _lastSwapped = second.Id() < first.Id();
+ContactTracker::Record& ContactTracker::PairRecord(Collider& a, Collider& b, bool& made) {
+  const uint64_t idA = a.Id();
+  const uint64_t idB = b.Id();
+  if (2 * (_current.size() + 1) > _slots.size()) {
+    // Kept at most half full: grown (rarely, a level with more pairs than ever before) and
+    // filled again from the records.
+    _slots.assign(2 * _slots.size(), 0);
+    const size_t mask = _slots.size() - 1;
+    for (size_t i = 0; i < _current.size(); ++i) {
+      size_t at = PairHash(_current[i].idA, _current[i].idB) & mask;
+      while (_slots[at] != 0) at = (at + 1) & mask;
+      _slots[at] = static_cast<uint32_t>(i + 1);
+    }
+  }
+  const size_t mask = _slots.size() - 1;
+  size_t at = PairHash(idA, idB) & mask;
+  for (; _slots[at] != 0; at = (at + 1) & mask) {
+    Record& r = _current[_slots[at] - 1];
+    if (r.idA == idA && r.idB == idB) {
+      made = false;
+      return r;
+    }
+  }
+  _slots[at] = static_cast<uint32_t>(_current.size() + 1);
   Record& r = _current.emplace_back();
-  r.a.Reset(_lastSwapped ? &second : &first);
-  r.b.Reset(_lastSwapped ? &first : &second);
-  r.idA = r.a->Id();
-  r.idB = r.b->Id();
-  r.sequence = _sequence++;
-  r.trigger = trigger;
+  r.a.Reset(&a);
+  r.b.Reset(&b);
+  r.idA = idA;
+  r.idB = idB;
+  made = true;
   return r;
 }
 
-void ContactTracker::Clear() {
+void ContactTracker::Add(Collider& first, Collider& second, bool trigger, const ContactPoint& point,
+                         const glm::vec3& impulseOnFirst, const glm::vec3& firstVelocity,
+                         const glm::vec3& secondVelocity) {
+  const bool swapped = second.Id() < first.Id();
+  ContactPoint p = point;
+  if (swapped) p.normal = -point.normal;
+  const glm::vec3 impulse = swapped ? -impulseOnFirst : impulseOnFirst;
+  const glm::vec3 relativeVelocity = swapped ? firstVelocity - secondVelocity : secondVelocity - firstVelocity;
+  const uint64_t sequence = _sequence++;
+  bool made = false;
+  Record& r = PairRecord(swapped ? second : first, swapped ? first : second, made);
+  if (made) {
+    r.sequence = sequence;
+    r.trigger = trigger;
+    r.points[0] = p;
+    r.count = 1;
+    r.impulseOnA = impulse;
+    r.relativeVelocity = relativeVelocity;
+    return;
+  }
+  // Points of one manifold come one after the other: they gather in one record. A later
+  // step's (or another manifold's) start the points again; the impulses add up throughout.
+  const bool sameStep = r.sequence + 1 == sequence;
+  r.impulseOnA = r.impulseOnA + impulse;
+  if (sameStep && r.count < Collision::kMaxContacts) {
+    r.points[r.count++] = p;
+    r.sequence = sequence;
+    return;
+  }
+  r.sequence = sequence;
+  r.trigger = trigger;
+  r.relativeVelocity = relativeVelocity;
+  if (!sameStep) {
+    r.points[0] = p;
+    r.count = 1;
+  }
+}
+
+void ContactTracker::ClearPairs() {
   _current.clear();
+  std::fill(_slots.begin(), _slots.end(), 0u);
+}
+
+void ContactTracker::Clear() {
+  ClearPairs();
   _previous.clear();
 }
 
 void ContactTracker::Dispatch(bool stepped) {
   if (!stepped) return;
-  // Sort keys to this step's records, then merge each pair's records into `_dispatching`:
-  // the points of the latest, the impulses of all.
+  // This step's records, one per pair, in pair order.
   _order.clear();
   for (size_t i = 0; i < _current.size(); ++i) {
     const Record& r = _current[i];
@@ -102,34 +171,9 @@ void ContactTracker::Dispatch(bool stepped) {
   }
   std::sort(_order.begin(), _order.end(), [](const Key& x, const Key& y) { return Before(x, y); });
   _dispatching.clear();
-  for (const Key& key : _order) {
-    const Record& next = _current[key.index];
-    if (_dispatching.empty() || !SamePair(_dispatching.back(), key)) {
-      _dispatching.push_back(next);
-      continue;
-    }
-    Record& merged = _dispatching.back();
-    const glm::vec3 impulse = merged.impulseOnA + next.impulseOnA;
-    const bool sameStep = merged.sequence + 1 == next.sequence;
-    if (sameStep && merged.count < Collision::kMaxContacts) {
-      // Another point of the same manifold.
-      merged.points[merged.count++] = next.points[0];
-      merged.sequence = next.sequence;
-      merged.impulseOnA = impulse;
-    } else {
-      const int count = merged.count;
-      ContactPoint points[Collision::kMaxContacts];
-      std::copy(merged.points, merged.points + count, points);
-      merged = next;
-      merged.impulseOnA = impulse;
-      if (sameStep) {
-        std::copy(points, points + count, merged.points);
-        merged.count = count;
-      }
-    }
-  }
+  for (const Key& key : _order) _dispatching.push_back(_current[key.index]);
   // A callback may step the world again, adding to `_current`.
-  _current.clear();
+  ClearPairs();
 
   // Walk both sorted lists: new pairs enter, kept ones stay, missing ones exit.
   size_t p = 0;

@@ -28,11 +28,13 @@ class ContactTracker {
     glm::vec3 relativeVelocity{0.0f};  // m/s, b's velocity minus a's
   };
 
-  // A new record for the pair; the colliders are put in id order (points are flipped then).
-  Record& Add(Collider& first, Collider& second, bool trigger);
-  // Call after filling the record returned by Add when its colliders were swapped.
-  bool LastAddSwapped() const { return _lastSwapped; }
-
+  // One touching point as one step saw it, from `first`'s side: its normal points from
+  // `second` to `first`, `impulseOnFirst` is what the step applied to `first`, the velocities
+  // are the bodies' before the step. Merged at once into its pair's record for the fixed
+  // step (the points of the latest step, the impulses of all), so that a pile touching for
+  // many substeps keeps one record per pair rather than one per point and substep.
+  void Add(Collider& first, Collider& second, bool trigger, const ContactPoint& point, const glm::vec3& impulseOnFirst,
+           const glm::vec3& firstVelocity, const glm::vec3& secondVelocity);
   // Sends the callbacks for the records added since the last call. `stepped`: false when no
   // world step happened since then, so the previous contacts simply carry on.
   void Dispatch(bool stepped);
@@ -42,19 +44,23 @@ class ContactTracker {
   void SendEnterOrStay(const Record& r, bool enter);
   void SendExit(const Record& r);
 
+  // The record of the pair (a, b) in `_current`, made when there is none yet.
+  Record& PairRecord(Collider& a, Collider& b, bool& made);
+  void ClearPairs();
   // A record's place in `_current` with its sort key: sorting these moves 32 bytes where a
   // record (two Refs, four points) would be copied whole.
   struct Key {
     uint64_t idA, idB, sequence;
     uint32_t index;
   };
-
+  // This fixed step's records, one per pair, found through `_slots` (open addressing on the
+  // pair's ids; index + 1 into `_current`, 0 empty; a power of two in size).
   std::vector<Record> _current;
+  std::vector<uint32_t> _slots;
   std::vector<Key> _order;
   std::vector<Record> _dispatching;
   std::vector<Record> _previous;
   uint64_t _sequence = 0;
-  bool _lastSwapped = false;
 };
 
 }  // namespace airlift

@@ -126,6 +126,40 @@ TEST(CollisionCallbacks, SubstepsMergeIntoOneReportPerFixedStep) {
   EXPECT_NEAR(box.Velocity().y, 0.0f, 0.01f);
 }
 
+// More pairs touching at once than the tracker has room for at the start: every pair still
+// gets one enter, then one stay per fixed step carrying its own substeps' impulses.
+TEST(CollisionCallbacks, ACrowdOfRestingBodiesEachReportsItsOwnPair) {
+  PhysicsScene s;
+  s.World().autoSimulation = false;
+  s.Object("stepper", {0, 0, 0}).AddComponent<Substepper>();
+  s.Ground({0, -0.5f, 0}, {40, 1, 40});
+  struct Probe final : Behaviour {
+    int enter = 0, exit = 0;
+    std::vector<float> impulses;
+    void OnCollisionEnter(const Collision&) override { ++enter; }
+    void OnCollisionStay(const Collision& c) override { impulses.push_back(c.impulse.y); }
+    void OnCollisionExit(const Collision&) override { ++exit; }
+  };
+  std::vector<Probe*> probes;
+  for (int x = 0; x < 16; ++x) {
+    for (int z = 0; z < 16; ++z) {
+      RigidBody& ball = s.DynamicSphere("ball", {-18.0f + 2.4f * x, 0.5f, -18.0f + 2.4f * z});
+      probes.push_back(&ball.Owner().AddComponent<Probe>());
+    }
+  }
+  s.Frames(60);
+  const float weight = 9.81f * s.Dt();  // 1 kg over one fixed step, N s
+  for (size_t i = 0; i < probes.size(); ++i) {
+    const Probe& p = *probes[i];
+    EXPECT_EQ(p.enter, 1) << "ball " << i;
+    EXPECT_EQ(p.exit, 0) << "ball " << i;
+    ASSERT_GT(p.impulses.size(), 30u) << "ball " << i;
+    for (size_t k = p.impulses.size() - 30; k < p.impulses.size(); ++k) {
+      EXPECT_NEAR(p.impulses[k], weight, 0.05f * weight) << "ball " << i << " fixed step " << k;
+    }
+  }
+}
+
 TEST(CollisionCallbacks, ColliderOnAChildReportsToItsObjectAndTheBodys) {
   PhysicsScene s;
   s.Ground();
