@@ -328,9 +328,9 @@ void GameController::LetRopesGive() {
   // helicopter that do not give. An inextensible rope between such ends has no finite tension:
   // the exact solves hand the body between them back and forth and each substep throws it
   // harder. A rope that gives a little (a 60 kg pull stretches an element by 6 mm) has one.
-  for (airlift::ParticleSolver* solver : GetScene()->FindObjectsOfType<airlift::ParticleSolver>()) {
-    solver->stretchCompliance = std::max(solver->stretchCompliance, LevelEndCompliance);
-  }
+  GetScene()->ForEachObjectOfType<airlift::ParticleSolver>([](airlift::ParticleSolver& solver) {
+    solver.stretchCompliance = std::max(solver.stretchCompliance, LevelEndCompliance);
+  });
 }
 
 void GameController::AddMoney(int32_t amount) {
