@@ -52,6 +52,7 @@ function(airlift_fuzz_test)
     COMMAND ${fuzzer} -max_total_time=${ARG_SECONDS} -timeout=10 -print_final_stats=1
             -artifact_prefix=${artifacts}/ ${ARG_ARGS} ${work_corpus} ${ARG_SEEDS})
   math(EXPR limit "${ARG_SECONDS} * 4 + 60")
+  # A run of fixed length: CTest starts it early so that the rest of the suite runs beside it.
   set_tests_properties(${ARG_NAME} PROPERTIES
-    LABELS unit FIXTURES_REQUIRED ${ARG_TARGET} TIMEOUT ${limit})
+    LABELS unit FIXTURES_REQUIRED ${ARG_TARGET} TIMEOUT ${limit} COST ${ARG_SECONDS})
 endfunction()
