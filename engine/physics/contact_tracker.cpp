@@ -31,8 +31,7 @@ bool Before(const X& x, const Y& y) {
   return x.sequence < y.sequence;
 }
 
-template <class X, class Y>
-bool SamePair(const X& x, const Y& y) {
+bool SamePair(const ContactTracker::Record& x, const ContactTracker::Record& y) {
   return x.idA == y.idA && x.idB == y.idB;
 }
 

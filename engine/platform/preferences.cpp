@@ -283,14 +283,14 @@ void Preferences::Set(std::string_view key, Value value) {
 
 bool Preferences::HasKey(std::string_view key) const { return Find(key) != _values.end(); }
 
+bool Preferences::KeyBefore(const Entry& entry, std::string_view key) { return entry.key < key; }
+
 Preferences::Entries::iterator Preferences::LowerBound(std::string_view key) {
-  return std::lower_bound(_values.begin(), _values.end(), key,
-                          [](const Entry& entry, std::string_view k) { return entry.key < k; });
+  return std::lower_bound(_values.begin(), _values.end(), key, KeyBefore);
 }
 
 Preferences::Entries::const_iterator Preferences::Find(std::string_view key) const {
-  auto found = std::lower_bound(_values.begin(), _values.end(), key,
-                                [](const Entry& entry, std::string_view k) { return entry.key < k; });
+  auto found = std::lower_bound(_values.begin(), _values.end(), key, KeyBefore);
   return found != _values.end() && found->key == key ? found : _values.end();
 }
 

@@ -118,6 +118,7 @@ class Preferences final : public EngineService {
   Entries::const_iterator Find(std::string_view key) const;
   // Where `key` is or would go.
   Entries::iterator LowerBound(std::string_view key);
+  static bool KeyBefore(const Entry& entry, std::string_view key);
 
   std::filesystem::path _path;
   AtomicFileWriter _writer;

@@ -398,7 +398,6 @@ void RopeActor::SpreadAlongPath() {
     const size_t n = ids.size();
     if (n < 3) continue;
     // The path as it lies, before any particle moves.
-    _scratch.assign(ids.begin(), ids.end());
     _scratchPath.resize(n);
     _scratchPath[0] = sim.Positions()[ids[0]];
     float path = 0.0f, total = 0.0f;
@@ -421,7 +420,7 @@ void RopeActor::SpreadAlongPath() {
       }
       const float t = length > 0.0f ? std::clamp((along - segmentStart) / length, 0.0f, 1.0f) : 0.0f;
       const glm::vec3 at = _scratchPath[segment - 1] + (_scratchPath[segment] - _scratchPath[segment - 1]) * t;
-      sim.MoveParticle(_scratch[i], at);
+      sim.MoveParticle(ids[i], at);
     }
   }
 }

@@ -17,18 +17,33 @@ using test::PathBlueprint;
 
 using airlift::testing::kDt;
 
+// A headless engine with physics and ropes stepped together (a FixedStepUpdater), one scene,
+// for tests that build several solvers of their own.
+struct CoupledWorld {
+  RopeSystem ropeSystem;  // the systems outlive the engine
+  PhysicsSystem physicsSystem;
+  Engine engine;
+  Scene& scene;
+
+  explicit CoupledWorld(const char* name) : scene(Start(engine, ropeSystem, physicsSystem, name)) {}
+
+  static Scene& Start(Engine& engine, RopeSystem& ropes, PhysicsSystem& physics, const char* name) {
+    engine.AddSystem(ropes);
+    engine.AddSystem(physics);
+    Scene& scene = engine.Scenes().CreateScene(name);
+    scene.Service<Physics>().autoSimulation = false;
+    scene.CreateObject("updater").AddComponent<FixedStepUpdater>();
+    return scene;
+  }
+};
+
 // Four 10 kg bodies hang in a chain of four 2 m ropes under a kinematic body, each rope in
 // a solver of its own, the ropes coupled only through the bodies they share. The top body
 // then flies off at 16 m/s^2, up and sideways, to 10 m/s.
 TEST(RopeCoupling, ChainOfFourBodiesHoldsItsLengthsUnderAFlyingBody) {
-  RopeSystem ropeSystem;  // the systems outlive the engine
-  PhysicsSystem physicsSystem;
-  Engine engine;
-  engine.AddSystem(ropeSystem);
-  engine.AddSystem(physicsSystem);
-  Scene& scene = engine.Scenes().CreateScene("chain");
-  scene.Service<Physics>().autoSimulation = false;
-  scene.CreateObject("updater").AddComponent<FixedStepUpdater>();
+  CoupledWorld world("chain");
+  Engine& engine = world.engine;
+  Scene& scene = world.scene;
 
   SceneObject& top = scene.CreateObject("top");
   auto& topBody = top.AddComponent<RigidBody>();
@@ -108,14 +123,9 @@ class AnchoredTest : public ::testing::TestWithParam<AnchoredCase> {};
 
 TEST_P(AnchoredTest, ABodyBetweenAFlyingTopAndAPinIsNotFlung) {
   const AnchoredCase& c = GetParam();
-  RopeSystem ropeSystem;
-  PhysicsSystem physicsSystem;
-  Engine engine;
-  engine.AddSystem(ropeSystem);
-  engine.AddSystem(physicsSystem);
-  Scene& scene = engine.Scenes().CreateScene("anchored");
-  scene.Service<Physics>().autoSimulation = false;
-  scene.CreateObject("updater").AddComponent<FixedStepUpdater>();
+  CoupledWorld world("anchored");
+  Engine& engine = world.engine;
+  Scene& scene = world.scene;
 
   SceneObject& top = scene.CreateObject("top");
   auto& topBody = top.AddComponent<RigidBody>();
