@@ -589,10 +589,17 @@ bool ChainSolver::Straighten(const View chain, int from, int to) {
   // Each leg between waypoints spaced in proportion to its rest lengths, as a rope
   // stretched evenly by its ends; the positions at the start of the substep likewise
   // between the waypoints' own, so that the run's velocity is theirs interpolated and
-  // nothing else. The particles at edges stay where their surfaces hold them.
+  // nothing else. The particles at edges stay where the substep found them: a held run
+  // carries no tension to keep them there, and left to their own motion they slid on
+  // over the edges after the rope had stopped.
   int start = from;
   for (int end = from + 1; end <= to; ++end) {
     if (end < to && !bends(end)) continue;
+    if (end < to && chain.previous != nullptr) {
+      float* p = chain.positions + 3 * chain.particles[end];
+      const float* q = chain.previous + 3 * chain.particles[end];
+      for (int c = 0; c < 3; ++c) p[c] = q[c];
+    }
     a = chain.positions + 3 * chain.particles[start];
     const float* b = chain.positions + 3 * chain.particles[end];
     const float* pa = chain.previous != nullptr ? chain.previous + 3 * chain.particles[start] : nullptr;

@@ -342,13 +342,17 @@ void RopeActor::Reel(float length) {
     // New rope appears as slack along the cursor's element, its particles spread
     // evenly over it in the proportion of their rest lengths; it pushes nothing, so
     // the rope pays out as its far end pulls it.
+    // A shortening that merged an element first and now adds one back (a merged element
+    // longer than a spacing) still ramps: the cursor's element starts where the merged
+    // span stood, and the new particle sits on it where that leaves it.
+    const float start = std::max(cursorFrom - static_cast<float>(added) * spacing, cursor);
     const int from = _scratch[0], to = _scratch[1];
-    const float total = cursor + static_cast<float>(added) * spacing;
+    const float total = start + static_cast<float>(added) * spacing;
     for (int k = 0; k < added; ++k) {
       // Copies: adding a particle may move the arrays.
       const glm::vec3 a = sim.Positions()[from], b = sim.Positions()[to];
       const glm::vec3 va = sim.Velocities()[from], vb = sim.Velocities()[to];
-      const float t = (cursor + static_cast<float>(k) * spacing) / total;
+      const float t = (start + static_cast<float>(k) * spacing) / total;
       const int p = sim.AddParticle(a + (b - a) * t, sim.InverseMasses()[to], sim.Radii()[to],
                                     sim.Phases()[to]);
       sim.SetVelocity(p, va + (vb - va) * t);
@@ -356,7 +360,7 @@ void RopeActor::Reel(float length) {
       _scratchRest.insert(_scratchRest.begin() + 1 + k, spacing);
     }
     _scratchRest.front() = cursor;
-    cursorFrom = cursor;
+    cursorFrom = start;
   } else {
     _scratchRest.front() = cursor;
   }

@@ -159,8 +159,8 @@ class BlockedTest : public ::testing::TestWithParam<BlockedCase> {};
 // cannot follow, and the ends win. It must stay on the box, taut and still, with no particle
 // thrown: the linearised solve sees the particles on the edges free to slide along the faces,
 // and shortening the run that way would drag the rope into the box.
-// Shortened below the path, the held rope lies still between the cursor's steps, but each
-// particle the cursor takes in respaces the held legs: 24 m/s along them for a frame.
+// Shortened below the path, the winch stalls: the cursor takes particles in while the
+// rope stays where it is.
 TEST_P(BlockedTest, RopeOverABoxBetweenPinsStaysTautAndStill) {
   const BlockedCase& c = GetParam();
   RopeScene s;
@@ -199,12 +199,10 @@ TEST_P(BlockedTest, RopeOverABoxBetweenPinsStaysTautAndStill) {
   EXPECT_GT(PathLength(*s.rope), 4.1f + c.pullApart * 0.9f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moves, BlockedTest, ::testing::Values(BlockedCase{"PinsPulledApart", 0.0f, 0.5f}),
-                         [](const auto& info) { return info.param.name; });
-// Disabled: see above (24 m/s along the held legs as the cursor takes particles in).
-INSTANTIATE_TEST_SUITE_P(DISABLED_Shortened, BlockedTest,
-                         ::testing::Values(BlockedCase{"BelowThePath", 0.3f, 0.0f},
-                                           BlockedCase{"WhileThePinsMoveApart", 0.3f, 0.5f}),
+INSTANTIATE_TEST_SUITE_P(Moves, BlockedTest,
+                         ::testing::Values(BlockedCase{"PinsPulledApart", 0.0f, 0.5f},
+                                           BlockedCase{"ShortenedBelowThePath", 0.3f, 0.0f},
+                                           BlockedCase{"ShortenedWhileThePinsMoveApart", 0.3f, 0.5f}),
                          [](const auto& info) { return info.param.name; });
 
 // A 10 kg body hanging from a rope that runs from a pin on top of a box over its edge, reeled
