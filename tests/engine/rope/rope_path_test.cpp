@@ -95,9 +95,11 @@ Draped DrapeOverBox(RopeScene& s) {
 // between them, the rope can follow only to the path over the box, longer than the line
 // between its pins. Pulled in as far as it follows (until taut), it should stop there and lie
 // still; the line as the target would drag it through the box.
-// Disabled: it no longer blows up (46.7 m/s and elements 4.5 times their rest length before
-// runs blocked over edges were held), but particles still move at 8.4 m/s: when the cursor
-// takes a particle in while the run is held, the run is spaced anew along its legs.
+// Disabled: once held it lies still (0 m/s from the frame it is held to the end), but on the
+// way particles reach 8.4 m/s: pulled in at 2.7 m/s, the last sag of each leg rises faster
+// than the winch pulls (an inextensible rope's sag s rises at 3 L / 16 s times the pull),
+// 5.3 m/s with 0.17 m of slack left, 7.4 and 8.4 m/s in the two frames before it is held.
+// A winch that slows as its rope comes taut would keep it under 5 m/s.
 TEST(RopePath, DISABLED_ARopeOverABoxIsPulledInOnlyWhileItFollows) {
   RopeScene s;
   auto [cursor, b] = DrapeOverBox(s);
@@ -208,9 +210,13 @@ INSTANTIATE_TEST_SUITE_P(Moves, BlockedTest,
 // A 10 kg body hanging from a rope that runs from a pin on top of a box over its edge, reeled
 // in by 1.5 m at 0.5 m/s: the rope slides over the edge and lifts the body smoothly, taut and
 // at its length, without a particle thrown or pulled into the box.
-// Disabled: reeled in, the rope on the box's top snatches the body up at 4 m/s after 0.6 s
-// and then blows up (10^5 m/s): the run has one fixed end only, so the hold does not apply,
-// and the solve of the particles resting at the edge still overshoots.
+// Disabled: it no longer blows up to 10^5 m/s (a shortening that took a particle in landed
+// whole), but the body still bounces: velocity jumps of up to 44 m/s, particles at 59 m/s,
+// elements 19 % long, 6 mm into the box. The element across the edge is measured along the
+// line between its particles, which cuts the edge: as the rope slides over it at the winch's
+// pace that line shortens and lengthens by a fifth of an element, so the body is pulled at up
+// to twice the winch's speed (1.3 m/s at 0.5 m/s), then not at all, thrown up and caught
+// once per element. The length round the edge, not along the line, is what it needs.
 TEST(RopePath, DISABLED_ABodyOverABoxEdgeIsReeledInSmoothly) {
   RopeScene s;
   s.solver->damping = 0.5f;
