@@ -243,21 +243,42 @@ void ParticleSimulation::RampRestLength(int chain, int element, float from, floa
     return;
   }
   Chain& c = _chains[chain];
-  if (c.rampElement != element) c.restLengths[element] = from;
+  const float substeps = static_cast<float>(_substeps);
+  const bool continuing = c.rampElement == element;
+  // What the caller asks for this step: the change of its target, or a new ramp's whole
+  // way. A stalled ramp goes on at the fastest change asked for since it stalled (the last
+  // one may be the short step onto the target); it has fallen behind its target by all the
+  // steps it stalled, which landing at once would throw the rope.
+  const float asked = std::abs(to - (continuing ? c.rampTo : from)) / substeps;
+  if (!c.rampStalled) {
+    c.rampPace = asked;
+  } else if (continuing) {
+    c.rampPace = std::max(c.rampPace, asked);
+  }
+  if (!continuing) c.restLengths[element] = from;
   c.rampElement = element;
   c.rampTo = to;
-  c.rampStep = (to - c.restLengths[element]) / static_cast<float>(_substeps);
-  if (c.rampStep == 0.0f) c.rampElement = -1;
+  c.rampStep = (to - c.restLengths[element]) / substeps;
+  if (c.rampStalled) c.rampStep = std::clamp(c.rampStep, -c.rampPace, c.rampPace);
+  if (c.rampStep == 0.0f) {
+    c.rampElement = -1;
+    c.rampStalled = false;
+  }
 }
 
 void ParticleSimulation::RampRestLengths() {
   for (Chain& c : _chains) {
-    if (c.rampElement < 0 || (c.heldStraight && c.rampStep < 0.0f)) continue;
+    if (c.rampElement < 0) continue;
+    if (c.heldStraight && c.rampStep < 0.0f) {
+      c.rampStalled = true;
+      continue;
+    }
     float& rest = c.restLengths[c.rampElement];
     rest += c.rampStep;
     if (c.rampStep < 0.0f ? rest <= c.rampTo : rest >= c.rampTo) {
       rest = c.rampTo;
       c.rampElement = -1;
+      c.rampStalled = false;
     }
   }
 }
@@ -352,6 +373,7 @@ int ParticleSimulation::Tear(int element) {
   // A pending winch lands whole.
   if (head.rampElement >= 0) head.restLengths[head.rampElement] = head.rampTo;
   head.rampElement = -1;
+  head.rampStalled = false;
   tail.maxBending = head.maxBending;
   tail.particles.push_back(twin);
   tail.particles.insert(tail.particles.end(), head.particles.begin() + element + 1,

@@ -114,8 +114,9 @@ class ParticleSimulation {
   // parts over the substeps of the next step, so that a shortening pulls gradually
   // instead of landing whole in the first substep. While the ends win (the chain is held
   // straight between fixed particles, see ChainSolver) a shortening stalls and goes on
-  // once they let go. A second ramp of the element goes on from where the first one
-  // is; SetChain ends a ramp where it is, Tear lands it whole.
+  // once they let go, at the pace its caller asks for, not the whole way it fell behind at
+  // once. A second ramp of the element goes on from where the first one is; SetChain ends a
+  // ramp where it is (a stalled one goes on at its pace from there), Tear lands it whole.
   void RampRestLength(int chain, int element, float from, float to);
 
   int ElementCount() const;
@@ -197,6 +198,10 @@ class ParticleSimulation {
     int rampElement = -1;     // see RampRestLength
     float rampTo = 0.0f;
     float rampStep = 0.0f;    // m per substep
+    // While the ramp stalled (the ends won): the fastest change per substep its caller
+    // asked for, which it goes on at once it can.
+    float rampPace = 0.0f;
+    bool rampStalled = false;
     bool heldStraight = false;  // in the last solve
   };
   struct PinState {

@@ -73,6 +73,7 @@ TEST(RopePath, IsTheLengthAlongTheParticlesAndTautOnlyWhenStretched) {
 struct Draped {
   RopeCursor& cursor;
   SceneObject& farPin;
+  ParticleAttachment& farAttachment;
 };
 Draped DrapeOverBox(RopeScene& s) {
   s.solver->damping = 1.0f;
@@ -86,9 +87,9 @@ Draped DrapeOverBox(RopeScene& s) {
   box.AddComponent<BoxCollider>().size = {1, 1, 2};
   box.AddComponent<RopeCollider>();
   s.Attach(0, a.GetTransform(), AttachmentType::Static);
-  s.Attach(s.rope->GroupCount() - 1, b.GetTransform(), AttachmentType::Static);
+  ParticleAttachment& far = s.Attach(s.rope->GroupCount() - 1, b.GetTransform(), AttachmentType::Static);
   s.Step(90);
-  return {cursor, b};
+  return {cursor, b, far};
 }
 
 // The end of a level pulls a rope in while both its ends are still held. Lying over a box
@@ -102,7 +103,7 @@ Draped DrapeOverBox(RopeScene& s) {
 // A winch that slows as its rope comes taut would keep it under 5 m/s.
 TEST(RopePath, DISABLED_ARopeOverABoxIsPulledInOnlyWhileItFollows) {
   RopeScene s;
-  auto [cursor, b] = DrapeOverBox(s);
+  auto [cursor, b, far] = DrapeOverBox(s);
   const float draped = s.rope->RestLength();
   ASSERT_GT(draped, 4.4f);
   ASSERT_FALSE(IsTaut(*s.rope));
@@ -166,7 +167,7 @@ class BlockedTest : public ::testing::TestWithParam<BlockedCase> {};
 TEST_P(BlockedTest, RopeOverABoxBetweenPinsStaysTautAndStill) {
   const BlockedCase& c = GetParam();
   RopeScene s;
-  auto [cursor, b] = DrapeOverBox(s);
+  auto [cursor, b, far] = DrapeOverBox(s);
   // Taken in until taut over the box, as the level's end does first.
   for (int f = 0; f < 240 && !IsTaut(*s.rope); ++f) {
     cursor.ChangeLength(s.rope->RestLength() * (1.0f - 0.6f * kDt));
@@ -206,6 +207,49 @@ INSTANTIATE_TEST_SUITE_P(Moves, BlockedTest,
                                            BlockedCase{"ShortenedBelowThePath", 0.3f, 0.0f},
                                            BlockedCase{"ShortenedWhileThePinsMoveApart", 0.3f, 0.5f}),
                          [](const auto& info) { return info.param.name; });
+
+// The winch stalled on a rope held over a box between its pins goes on at its own pace once a
+// pin lets go, as a real winch would: the length it was asked for while stalled does not land
+// at once. Reeled in at 1 m/s to 3 m (1.2 m below the path over the box), then the far pin
+// lets go: the rope's start shortens by no more than the winch's step a frame until it is 3 m
+// long, and as the rope starts to slide no particle moves faster than the winch plus free
+// fall since the release (later the freed end swings down round the box's edge).
+TEST(RopePath, AStalledWinchGoesOnAtItsPaceWhenAPinLetsGo) {
+  RopeScene s;
+  auto [cursor, b, far] = DrapeOverBox(s);
+  const float pace = 1.0f;  // m/s
+  for (int f = 0; f < 240 && !IsTaut(*s.rope); ++f) {
+    cursor.ChangeLength(s.rope->RestLength() - pace * kDt);
+    s.Step();
+  }
+  ASSERT_TRUE(IsTaut(*s.rope));
+  for (int f = 0; f < 120; ++f) {
+    cursor.ChangeLength(std::max(3.0f, s.rope->RestLength() - pace * kDt));
+    s.Step();
+  }
+  ASSERT_FLOAT_EQ(s.rope->RestLength(), 3.0f);
+  const float stalled = s.rope->FirstChainLength();
+  ASSERT_GT(stalled, 4.1f);  // the ends won: it stayed on the path over the box
+
+  s.scene->Destroy(far);
+  float largestStep = 0.0f, fastestOver = 0.0f, afterOneSecond = 0.0f;
+  float length = stalled;
+  for (int f = 1; f <= 90; ++f) {
+    const Pose before = Positions(s);
+    s.Step();
+    const float now = s.rope->FirstChainLength();
+    largestStep = std::max(largestStep, length - now);
+    length = now;
+    if (f == 60) afterOneSecond = now;
+    if (f <= 15) {
+      fastestOver = std::max(fastestOver, FastestMove(s, before) - pace - 9.81f * kDt * static_cast<float>(f));
+    }
+  }
+  EXPECT_LE(largestStep, pace * kDt * 1.05f);
+  EXPECT_LT(fastestOver, 0.5f);
+  EXPECT_NEAR(stalled - afterOneSecond, pace, 0.05f);
+  EXPECT_NEAR(length, 3.0f, 1e-3f);
+}
 
 // A 10 kg body hanging from a rope that runs from a pin on top of a box over its edge, reeled
 // in by 1.5 m at 0.5 m/s: the rope slides over the edge and lifts the body smoothly, taut and
