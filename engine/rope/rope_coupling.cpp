@@ -48,19 +48,39 @@ void StepCoupled(std::span<ParticleSolver* const> solvers, Physics& physics, flo
     for (ParticleSolver* solver : solvers) solver->Simulation().SetRepeatable(false);
   }
   for (int i = 0; i < n; ++i) {
-    for (int pass = 0; pass < passes; ++pass) {
-      float change = 0.0f;
+    // The first pass meets each shared body as if the ropes after it in the order had
+    // already pulled as they did in the substep before; it is done when no rope's pull
+    // changed by more than the tolerance against that.
+    float change = 0.0f;
+    for (int k = 0; k < count; ++k) {
+      ParticleSolver* solver = solvers[static_cast<size_t>(k)];
+      if (passes > 1 && solver->Simulation().IsRepeatable()) {
+        solver->ExpectImpulsesOf(solvers.subspan(static_cast<size_t>(k) + 1));
+        solver->Substep(h);
+        change = std::max(change, solver->ImpulseChange());
+      } else {
+        solver->Substep(h);
+      }
+    }
+    // Then repeats, in alternating order. The first solver of a pass was the last of the
+    // pass before: nothing has acted on its bodies since, so it is not repeated.
+    ParticleSolver* last = nullptr;
+    for (int k = count - 1; k >= 0 && last == nullptr; --k) {
+      if (solvers[static_cast<size_t>(k)]->Simulation().IsRepeatable()) last = solvers[static_cast<size_t>(k)];
+    }
+    for (int pass = 1; pass < passes && change >= kCouplingTolerance; ++pass) {
+      change = 0.0f;
+      ParticleSolver* ran = nullptr;
       for (int k = 0; k < count; ++k) {
         ParticleSolver* solver = solvers[static_cast<size_t>(pass % 2 == 0 ? k : count - 1 - k)];
         ParticleSimulation& sim = solver->Simulation();
-        if (pass > 0) {
-          if (!sim.IsRepeatable()) continue;
-          sim.RepeatSubstep();
-        }
+        if (!sim.IsRepeatable() || solver == last) continue;
+        sim.RepeatSubstep();
         solver->Substep(h);
         change = std::max(change, sim.RepeatChange());
+        ran = solver;
       }
-      if (pass > 0 && change < kCouplingTolerance) break;
+      if (ran != nullptr) last = ran;
     }
     physics.Simulate(h);
   }
