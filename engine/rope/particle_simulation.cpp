@@ -33,6 +33,22 @@ constexpr float kBendingSpeed = 0.5f;
 // substep after substep, and a 50 kg load over an edge bobs on that at a few cm/s.
 constexpr float kRestingGap = 1e-3f;  // m
 
+// Copied in lanes, not with std::copy: for a few kilobytes the C library's copy uses
+// `rep movsb`, which some x86-64 processors run over twenty times slower when the
+// destination lies a few bytes past a multiple of 4 KiB above the source, as it does
+// for two equal vectors allocated one after the other.
+void CopyFloats(float* to, const float* from, size_t count) {
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) Store4(to + i, Load4(from + i));
+  for (; i < count; ++i) to[i] = from[i];
+}
+
+// `to` takes the size of `from`, within its reserved room.
+void CopyPoints(std::vector<glm::vec3>& to, const std::vector<glm::vec3>& from) {
+  to.resize(from.size());
+  if (!from.empty()) CopyFloats(glm::value_ptr(to[0]), glm::value_ptr(from[0]), 3 * from.size());
+}
+
 }  // namespace
 
 ParticleSimulation::ParticleSimulation(const ParticleSimulationSettings& settings)
@@ -504,17 +520,8 @@ void ParticleSimulation::BeginStep(int substeps) {
 }
 
 void ParticleSimulation::RebuildSolveMasses() {
-  // Copied in lanes, not with std::copy: for a few kilobytes the C library's copy uses
-  // `rep movsb`, which some x86-64 processors run over twenty times slower when the
-  // destination lies a few bytes past a multiple of 4 KiB above the source, as it does
-  // for two equal vectors allocated one after the other.
-  const int n = ParticleCount();
-  const float* from = _inverseMasses.data();
-  float* to = _solveInverseMasses.data();
-  int i = 0;
-  for (; i + 4 <= n; i += 4) Store4(to + i, Load4(from + i));
-  for (; i < n; ++i) to[i] = from[i];
-  for (const PinState& pin : _pins) to[pin.particle] = 0.0f;
+  CopyFloats(_solveInverseMasses.data(), _inverseMasses.data(), _inverseMasses.size());
+  for (const PinState& pin : _pins) _solveInverseMasses[pin.particle] = 0.0f;
 }
 
 void ParticleSimulation::EndStep() {
@@ -534,9 +541,10 @@ void ParticleSimulation::RepeatSubstep() {
 }
 
 void ParticleSimulation::SaveStart() {
-  _start.positions.assign(_positions.begin(), _positions.end());
-  _start.previous.assign(_previous.begin(), _previous.end());
-  _start.velocities.assign(_velocities.begin(), _velocities.end());
+  CopyPoints(_start.positions, _positions);
+  CopyPoints(_start.previous, _previous);
+  // Pending velocities are derived from the positions again before anything reads them.
+  if (!_velocitiesPending) CopyPoints(_start.velocities, _velocities);
   _start.rampRests.clear();
   _start.lambdas.clear();
   for (const Chain& c : _chains) {
@@ -550,9 +558,9 @@ void ParticleSimulation::SaveStart() {
 }
 
 void ParticleSimulation::RestoreStart() {
-  std::copy(_start.positions.begin(), _start.positions.end(), _positions.begin());
-  std::copy(_start.previous.begin(), _start.previous.end(), _previous.begin());
-  std::copy(_start.velocities.begin(), _start.velocities.end(), _velocities.begin());
+  CopyPoints(_positions, _start.positions);
+  CopyPoints(_previous, _start.previous);
+  if (!_start.velocitiesPending) CopyPoints(_velocities, _start.velocities);
   size_t lambda = 0;
   for (size_t c = 0; c < _chains.size(); ++c) {
     Chain& chain = _chains[c];
