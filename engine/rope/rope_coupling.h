@@ -20,8 +20,9 @@ class Physics;
 // latest impulses; the bodies keep only the last pass's impulses. The first pass meets each
 // shared body with the pulls the ropes after it gave in the substep before, and ends the
 // substep when no rope's pull changed by more than the tolerance against that; a repeat
-// pass skips its first solver, which nothing has acted on since its run. Ropes that share
-// no body are solved once. Runs are deterministic: the order is the span's.
+// pass leaves out the solvers whose bodies no other rope's pull changed by more than the
+// tolerance since their last run. Ropes that share no body are solved once. Runs are
+// deterministic: the order is the span's.
 void StepCoupled(std::span<ParticleSolver* const> solvers, Physics& physics, float dt,
                  int substeps);
 
