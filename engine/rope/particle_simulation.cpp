@@ -802,6 +802,8 @@ void ParticleSimulation::GatherContacts(float h) {
     longest = std::max(longest, _colliderUpper[c][axis] - _colliderLower[c][axis]);
   }
   const size_t candidateCount = _candidates.size();
+  const float* starts = _candidateStarts.data();
+  size_t hint = 0;  // the last search's answer: neighbours along a rope mostly share it
 
   for (int i = 0; i < n; ++i) {
     if (!_active[i]) continue;
@@ -814,11 +816,14 @@ void ParticleSimulation::GatherContacts(float h) {
     float travelLength = -1.0f;  // measured for the first collider in reach
     size_t first = 0;  // a search costs more than it saves among one or two
     if (candidateCount > 2) {
-      first = static_cast<size_t>(
-          std::lower_bound(_candidateStarts.begin(), _candidateStarts.end(), pl[axis] - longest) -
-          _candidateStarts.begin());
+      // The first candidate that starts at or after `reach`, as std::lower_bound finds it.
+      const float reach = pl[axis] - longest;
+      if ((hint > 0 && !(starts[hint - 1] < reach)) || (hint < candidateCount && starts[hint] < reach)) {
+        hint = static_cast<size_t>(std::lower_bound(starts, starts + candidateCount, reach) - starts);
+      }
+      first = hint;
     }
-    for (size_t k = first; k < candidateCount && _candidateStarts[k] <= pu[axis]; ++k) {
+    for (size_t k = first; k < candidateCount && starts[k] <= pu[axis]; ++k) {
       const int c = _candidates[k];
       const ParticleCollider& collider = _colliders[c];
       if (collider.phase == _phases[i]) continue;
