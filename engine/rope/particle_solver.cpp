@@ -119,32 +119,6 @@ bool ParticleSolver::SharesBodyWith(const ParticleSolver& other) const {
   return false;
 }
 
-void ParticleSolver::ExpectImpulsesOf(std::span<ParticleSolver* const> others) {
-  for (BodyLink& mine : _bodies) {
-    mine.expected = {};
-    const RigidBody* body = mine.body.Get();
-    if (body == nullptr || body->InverseMass() <= 0.0f) continue;
-    for (const ParticleSolver* other : others) {
-      if (other == this) continue;
-      for (const BodyLink& theirs : other->_bodies) {
-        if (theirs.body.Get() != body) continue;
-        mine.expected.linear += theirs.last.linear;
-        mine.expected.angular += theirs.last.angular;
-      }
-    }
-  }
-}
-
-float ParticleSolver::ImpulseChange() const {
-  float change = 0.0f;
-  for (const BodyLink& link : _bodies) {
-    const RigidBody* body = link.body.Get();
-    if (body == nullptr || body->InverseMass() <= 0.0f) continue;
-    change = std::max(change, glm::length(link.given.linear - link.last.linear) * body->InverseMass());
-  }
-  return change;
-}
-
 void ParticleSolver::AddActor(RopeActor& actor) {
   for (const Ref<RopeActor>& a : _actors) {
     if (a.Get() == &actor) return;
@@ -170,10 +144,8 @@ void ParticleSolver::MirrorBodies() {
 }
 
 void ParticleSolver::ApplyImpulses() {
-  for (BodyLink& link : _bodies) {
+  for (const BodyLink& link : _bodies) {
     const ParticleBodyImpulse impulse = _sim.TakeImpulse(link.slot);
-    link.given.linear += _rotation * impulse.linear;
-    link.given.angular += _rotation * impulse.angular;
     if (RigidBody* body = link.body.Get()) RigidBodyAdapter::Apply(*body, _rotation, impulse);
   }
 }
@@ -361,16 +333,6 @@ void ParticleSolver::RunSubstep(float h, float ahead, float remaining) {
   if (!repeat) {
     FollowBodies(ahead, remaining);
     MirrorBodies();
-    for (BodyLink& link : _bodies) {
-      link.last = link.given;
-      link.given = {};
-      if (link.expected.linear == glm::vec3(0.0f) && link.expected.angular == glm::vec3(0.0f)) continue;
-      // What the other ropes are expected to give the body meanwhile (ExpectImpulsesOf).
-      ParticleBody& state = _sim.Body(link.slot);
-      state.linearVelocity += DirectionToSolver(link.expected.linear) * state.inverseMass;
-      state.angularVelocity += state.inverseInertia * DirectionToSolver(link.expected.angular);
-      link.expected = {};
-    }
   } else {
     // Between the runs of a substep only the other ropes' impulses act on the bodies: their
     // poses, masses and accelerations are as mirrored for the first run.

@@ -73,15 +73,6 @@ class ParticleSolver final : public Behaviour {
   // then meet through it.
   bool SharesBodyWith(const ParticleSolver& other) const;
 
-  // For ropes that share bodies (rope_coupling.h): the next first run of a substep meets
-  // each shared body as if `others` had already given it their impulses of the last
-  // substep, so that a chain whose pulls change little between substeps is solved nearly
-  // together at once.
-  void ExpectImpulsesOf(std::span<ParticleSolver* const> others);
-  // After a substep's runs: how far the impulse given to a moving body changed against the
-  // substep before (as a velocity of the body, m/s, the largest over the bodies).
-  float ImpulseChange() const;
-
   // For attachments, during BeginStep: the pinned `particle` follows `target`, which moves
   // with `body`, every substep of this step.
   void FollowPin(int particle, RigidBody& body, const Transform& target);
@@ -104,9 +95,6 @@ class ParticleSolver final : public Behaviour {
   struct BodyLink {
     Ref<RigidBody> body;
     int slot;
-    // World space: given by this substep's runs, by the substep before, and expected of the
-    // other solvers for the next first run.
-    ParticleBodyImpulse given{}, last{}, expected{};
   };
   // A body that colliders or pins of this step move with, and its pose as predicted for the
   // end of the coming substep.

@@ -74,18 +74,15 @@ void StepCoupled(std::span<ParticleSolver* const> solvers, Physics& physics, flo
     }
   };
   for (int i = 0; i < n; ++i) {
-    // The first pass meets each shared body as if the ropes after it in the order had
-    // already pulled as they did in the substep before: the solvers before a rope saw
-    // its change against that.
+    // The first pass: each solver meets the bodies as the solvers before it left them, so
+    // every one but the last has a repeat to come.
     unseen.fill(0.0f);
+    int lastShared = -1;
     for (int k = 0; k < count; ++k) {
-      ParticleSolver* solver = solvers[static_cast<size_t>(k)];
-      if (passes > 1 && solver->Simulation().IsRepeatable()) {
-        solver->ExpectImpulsesOf(solvers.subspan(static_cast<size_t>(k) + 1));
-        solver->Substep(h);
-        changed(k, solver->ImpulseChange(), true);
-      } else {
-        solver->Substep(h);
+      solvers[static_cast<size_t>(k)]->Substep(h);
+      if (passes > 1 && solvers[static_cast<size_t>(k)]->Simulation().IsRepeatable()) {
+        if (lastShared >= 0) changed(k, INFINITY, true);
+        lastShared = k;
       }
     }
     // Then repeats, in alternating order, of the solvers whose bodies the others changed.
