@@ -17,11 +17,8 @@ class Physics;
 // attached to bodies share a moving body with another solver, each substep is therefore
 // solved in block Gauss-Seidel passes over the solvers, alternating their order, each such
 // solver redoing its substep (ParticleSimulation::RepeatSubstep) against the others'
-// latest impulses; the bodies keep only the last pass's impulses. A repeat pass leaves out
-// the solvers whose bodies no other rope's pull changed by more than the tolerance since
-// their last run (after the first pass, those that no solver sharing a body with them
-// followed). Ropes that share no body are solved once. Runs are deterministic: the order
-// is the span's.
+// latest impulses; the bodies keep only the last pass's impulses. Ropes that share no
+// body are solved once. Runs are deterministic: the order is the span's.
 void StepCoupled(std::span<ParticleSolver* const> solvers, Physics& physics, float dt,
                  int substeps);
 
