@@ -364,7 +364,7 @@ struct GameRopes {
   PhysicsSystem physics;
   Engine engine;
   Scene* scene = nullptr;
-  Transform* hover = nullptr;
+  RigidBody* hover = nullptr;
   std::vector<RopeActor*> actors;
   int particles = 0;
 
@@ -385,10 +385,10 @@ struct GameRopes {
            AttachmentType::Static, load);
     }
     SceneObject& helicopter = Object("helicopter", {18, 45, 0});
-    helicopter.AddComponent<RigidBody>().isKinematic = true;
+    hover = &helicopter.AddComponent<RigidBody>();
+    hover->isKinematic = true;
     helicopter.AddComponent<BoxCollider>().size = {3, 1, 1};
     helicopter.AddComponent<RopeCollider>().phase = 1;  // the ropes' own: they hang from inside it
-    hover = &helicopter.GetTransform();
     // Each rope starts on a hook under the body above it, exactly where the hook is.
     SceneObject* above = &helicopter.CreateChild("hook");
     above->GetTransform().SetLocalPosition({0, -0.5f, 0});
@@ -450,9 +450,10 @@ struct GameRopes {
     particles += rope.ParticleCount();
   }
   void Frame() {
-    // Hovering with a slow bob, as the helicopter does while a level is played.
+    // Hovering with a slow bob, as the helicopter does while a level is played: glided
+    // there over the step, as the game moves it, not teleported.
     const float t = static_cast<float>(engine.GetTime().CurrentTime());
-    hover->SetPosition({18.0f, 45.0f + 0.1f * std::sin(t), 0});
+    hover->MovePosition({18.0f, 45.0f + 0.1f * std::sin(t), 0});
     engine.Frame(kDt);
   }
   float LargestStretch() const {

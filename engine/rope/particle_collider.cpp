@@ -5,6 +5,16 @@
 
 namespace airlift {
 
+namespace {
+
+// Most colliders stand unrotated; a rotation with no vector part leaves a vector as it is, to
+// the bit, so it is skipped.
+bool Unrotated(const glm::quat& q) { return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f; }
+
+glm::vec3 Rotate(bool unrotated, const glm::quat& q, const glm::vec3& v) { return unrotated ? v : q * v; }
+
+}  // namespace
+
 ParticleCollider::Surface ParticleCollider::SignedDistance(const glm::vec3& point) const {
   switch (shape) {
     case ParticleColliderShape::Sphere: {
@@ -23,14 +33,15 @@ ParticleCollider::Surface ParticleCollider::SignedDistance(const glm::vec3& poin
     }
     case ParticleColliderShape::Box:
     default: {
-      const glm::vec3 local = glm::conjugate(rotation) * (point - center);
+      const bool unrotated = Unrotated(rotation);
+      const glm::vec3 local = Rotate(unrotated, glm::conjugate(rotation), point - center);
       const glm::vec3 q = glm::abs(local) - halfExtents;
       const glm::vec3 sign(local.x < 0.0f ? -1.0f : 1.0f, local.y < 0.0f ? -1.0f : 1.0f,
                            local.z < 0.0f ? -1.0f : 1.0f);
       if (q.x > 0.0f || q.y > 0.0f || q.z > 0.0f) {
         const glm::vec3 outside = glm::max(q, glm::vec3(0.0f));
         const float length = glm::length(outside);
-        return {length, rotation * (sign * outside / length)};
+        return {length, Rotate(unrotated, rotation, sign * outside / length)};
       }
       // Inside: the nearest face decides, so a particle is pushed out the short way.
       int axis = 0;
@@ -38,7 +49,7 @@ ParticleCollider::Surface ParticleCollider::SignedDistance(const glm::vec3& poin
       if (q.z > q[axis]) axis = 2;
       glm::vec3 normal(0.0f);
       normal[axis] = sign[axis];
-      return {q[axis], rotation * normal};
+      return {q[axis], Rotate(unrotated, rotation, normal)};
     }
   }
 }

@@ -33,6 +33,22 @@ constexpr float kBendingSpeed = 0.5f;
 // substep after substep, and a 50 kg load over an edge bobs on that at a few cm/s.
 constexpr float kRestingGap = 1e-3f;  // m
 
+// Copied in lanes, not with std::copy: for a few kilobytes the C library's copy uses
+// `rep movsb`, which some x86-64 processors run over twenty times slower when the
+// destination lies a few bytes past a multiple of 4 KiB above the source, as it does
+// for two equal vectors allocated one after the other.
+void CopyFloats(float* to, const float* from, size_t count) {
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) Store4(to + i, Load4(from + i));
+  for (; i < count; ++i) to[i] = from[i];
+}
+
+// `to` takes the size of `from`, within its reserved room.
+void CopyPoints(std::vector<glm::vec3>& to, const std::vector<glm::vec3>& from) {
+  to.resize(from.size());
+  if (!from.empty()) CopyFloats(glm::value_ptr(to[0]), glm::value_ptr(from[0]), 3 * from.size());
+}
+
 }  // namespace
 
 ParticleSimulation::ParticleSimulation(const ParticleSimulationSettings& settings)
@@ -526,17 +542,8 @@ void ParticleSimulation::BeginStep(int substeps) {
 }
 
 void ParticleSimulation::RebuildSolveMasses() {
-  // Copied in lanes, not with std::copy: for a few kilobytes the C library's copy uses
-  // `rep movsb`, which some x86-64 processors run over twenty times slower when the
-  // destination lies a few bytes past a multiple of 4 KiB above the source, as it does
-  // for two equal vectors allocated one after the other.
-  const int n = ParticleCount();
-  const float* from = _inverseMasses.data();
-  float* to = _solveInverseMasses.data();
-  int i = 0;
-  for (; i + 4 <= n; i += 4) Store4(to + i, Load4(from + i));
-  for (; i < n; ++i) to[i] = from[i];
-  for (const PinState& pin : _pins) to[pin.particle] = 0.0f;
+  CopyFloats(_solveInverseMasses.data(), _inverseMasses.data(), _inverseMasses.size());
+  for (const PinState& pin : _pins) _solveInverseMasses[pin.particle] = 0.0f;
 }
 
 void ParticleSimulation::EndStep() {
@@ -556,9 +563,10 @@ void ParticleSimulation::RepeatSubstep() {
 }
 
 void ParticleSimulation::SaveStart() {
-  _start.positions.assign(_positions.begin(), _positions.end());
-  _start.previous.assign(_previous.begin(), _previous.end());
-  _start.velocities.assign(_velocities.begin(), _velocities.end());
+  CopyPoints(_start.positions, _positions);
+  CopyPoints(_start.previous, _previous);
+  // Pending velocities are derived from the positions again before anything reads them.
+  if (!_velocitiesPending) CopyPoints(_start.velocities, _velocities);
   _start.rampRests.clear();
   _start.lambdas.clear();
   for (const Chain& c : _chains) {
@@ -572,9 +580,9 @@ void ParticleSimulation::SaveStart() {
 }
 
 void ParticleSimulation::RestoreStart() {
-  std::copy(_start.positions.begin(), _start.positions.end(), _positions.begin());
-  std::copy(_start.previous.begin(), _start.previous.end(), _previous.begin());
-  std::copy(_start.velocities.begin(), _start.velocities.end(), _velocities.begin());
+  CopyPoints(_positions, _start.positions);
+  CopyPoints(_previous, _start.previous);
+  if (!_start.velocitiesPending) CopyPoints(_velocities, _start.velocities);
   size_t lambda = 0;
   for (size_t c = 0; c < _chains.size(); ++c) {
     Chain& chain = _chains[c];
@@ -816,6 +824,8 @@ void ParticleSimulation::GatherContacts(float h) {
     longest = std::max(longest, _colliderUpper[c][axis] - _colliderLower[c][axis]);
   }
   const size_t candidateCount = _candidates.size();
+  const float* starts = _candidateStarts.data();
+  size_t hint = 0;  // the last search's answer: neighbours along a rope mostly share it
 
   for (int i = 0; i < n; ++i) {
     if (!_active[i]) continue;
@@ -828,11 +838,14 @@ void ParticleSimulation::GatherContacts(float h) {
     float travelLength = -1.0f;  // measured for the first collider in reach
     size_t first = 0;  // a search costs more than it saves among one or two
     if (candidateCount > 2) {
-      first = static_cast<size_t>(
-          std::lower_bound(_candidateStarts.begin(), _candidateStarts.end(), pl[axis] - longest) -
-          _candidateStarts.begin());
+      // The first candidate that starts at or after `reach`, as std::lower_bound finds it.
+      const float reach = pl[axis] - longest;
+      if ((hint > 0 && !(starts[hint - 1] < reach)) || (hint < candidateCount && starts[hint] < reach)) {
+        hint = static_cast<size_t>(std::lower_bound(starts, starts + candidateCount, reach) - starts);
+      }
+      first = hint;
     }
-    for (size_t k = first; k < candidateCount && _candidateStarts[k] <= pu[axis]; ++k) {
+    for (size_t k = first; k < candidateCount && starts[k] <= pu[axis]; ++k) {
       const int c = _candidates[k];
       const ParticleCollider& collider = _colliders[c];
       if (collider.phase == _phases[i]) continue;

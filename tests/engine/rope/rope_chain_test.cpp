@@ -76,9 +76,9 @@ struct HoveringChain {
     }
   }
   // Hovering with a slow bob, the pose written to the Transform every frame.
-  void Frame() {
+  void Frame(float bob = 0.1f) {
     const float t = static_cast<float>(engine.GetTime().CurrentTime());
-    hover->SetPosition({18.0f, 45.0f + 0.1f * std::sin(t), 0});
+    hover->SetPosition({18.0f, 45.0f + bob * std::sin(t), 0});
     engine.Frame(kDt);
   }
   // Longest element over its rest length (1 when none is stretched).
@@ -109,6 +109,30 @@ TEST(RopeChain, FourLoadsUnderAHoveringBodyKeepTheirLengthsAndHangNearlyStill) {
     ASSERT_LE(chain.LargestRatio(), 1.05f) << "frame " << f;
     ASSERT_LE(chain.FastestParticle(), 20.0f) << "frame " << f;
     ASSERT_LE(chain.FastestLoad(), 2.0f) << "frame " << f;
+  }
+}
+
+// Held still, the chain settles and its top rope carries everything below it: the loads and
+// every rope particle but the one on the hovering body. Each rope meets the others only
+// through the loads they share: a load given a pull that the others did not also meet
+// jitters, and the top rope's tension swings about the weight instead of holding it.
+TEST(RopeChain, AStillChainSettlesWithItsWeightOnTheTopRope) {
+  for (const int count : {2, 4}) {
+    HoveringChain chain(count);
+    for (int f = 0; f < 180; ++f) chain.Frame(0.0f);
+    const float weight = 9.81f * (20.0f * static_cast<float>(count) +
+                                  0.1f * static_cast<float>(count * chain.ropes[0]->ParticleCount() - 1));
+    float fastest = 0.0f, lowest = INFINITY, highest = 0.0f;
+    for (int f = 0; f < 60; ++f) {
+      chain.Frame(0.0f);
+      fastest = std::max(fastest, chain.FastestLoad());
+      const float tension = chain.ropes[0]->Solver()->Simulation().ElementTension(0);
+      lowest = std::min(lowest, tension);
+      highest = std::max(highest, tension);
+    }
+    EXPECT_LE(fastest, 0.01f) << count << " loads";
+    EXPECT_GE(lowest, 0.95f * weight) << count << " loads";
+    EXPECT_LE(highest, 1.05f * weight) << count << " loads";
   }
 }
 
