@@ -80,6 +80,13 @@ bool Consecutive(const int* particles, int j) {
   return ((p[1] - p[0] - 1) | (p[2] - p[0] - 2) | (p[3] - p[0] - 3)) == 0;
 }
 
+// The first lane set in a mask with any set.
+int FirstLane(Mask4 mask) {
+  for (int lane = 0;; ++lane) {
+    if (mask[lane]) return lane;
+  }
+}
+
 // Particles j..j+3 of the chain into lanes. Past its end the chain continues as a
 // straight line of unit elements with fixed particles, so that padded lanes stay
 // neutral.
@@ -245,9 +252,11 @@ bool ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
                    particles.data(), restLengths.data(), m, consecutive};
   const float noLimit = std::numeric_limits<float>::infinity();
   _held.clear();
-  Prepare(chain, 0, lambdas.data());
+  const float bendingLimit = m >= 2 ? maxBending : noLimit;
+  int first = Prepare(chain, 0, lambdas.data(), true, bendingLimit);
   bool straight = LetEndsWin(chain);
-  const int first = Couple(m, m >= 2 ? maxBending : noLimit);
+  // A run held straight changed what the coupling read.
+  if (straight) first = Couple(m, bendingLimit);
   if (first >= 0) {
     SolveBending(chain, first, maxBending);
     // Elements before particle first - 1 did not move; redo the rest.
@@ -268,9 +277,11 @@ bool ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
                      (SlackStretched(chain) || (rigid && MayHaveStretched() && Stretched(chain)));
        ++pass) {
     _held.clear();
-    Prepare(chain, 0);
-    straight = LetEndsWin(chain) || straight;
-    Couple(m, noLimit);
+    Prepare(chain, 0, nullptr, true);
+    if (LetEndsWin(chain)) {
+      straight = true;
+      Couple(m, noLimit);
+    }
     SolveActive(m, compliance);
     Update(chain, lambdas, true);
   }
@@ -382,10 +393,68 @@ bool ChainSolver::SlackStretched(const View chain) const {
   return false;
 }
 
+// Couple's lanes for particles k..k+3: the off-diagonals -w_k n_{k-1}.n_k of the elements
+// k-1 and k that meet at particle k, and the split of its inverse mass. With
+// kCheckBending, returns the inner particles that stray beyond the limit (squared) from
+// the line through their neighbours.
+template <bool kCheckBending>
+[[gnu::always_inline]] inline Mask4 ChainSolver::CoupleBlock(int m, int k, Float4 bendLimit) {
+  const float* w = _w.data();
+  const float* nx = _nx.data();
+  const float* ny = _ny.data();
+  const float* nz = _nz.data();
+  const float* active = _active.data();
+  const float* pull = _pull.data();
+  const Float4 one = Splat4(1.0f), half = Splat4(0.5f), tiny = Splat4(1e-6f);
+  const Int4 lanes{0, 1, 2, 3};
+  const Float4 dot = Load4(nx + k) * Load4(nx + k + 1) + Load4(ny + k) * Load4(ny + k + 1) +
+                     Load4(nz + k) * Load4(nz + k + 1);
+  const Float4 wk = Load4(w + k);
+  const Float4 both = Load4(active + k) * Load4(active + k + 1);
+  // Particle k's inverse mass split along the bisector t of its elements (w) and across
+  // it (w s, see Stiffen); with cos^2 of the half angle c2 = (1 + dot) / 2 an element
+  // sees w (c2 + s (1 - c2)) of it, and the two elements couple through
+  // w (c2 - s (1 - c2)), which is w dot for s = 1.
+  const Mask4 inner = ((lanes + k) < m) & (both > Float4{}) & ((one + dot) > tiny);
+  const Float4 soft =
+      Select4(inner, one / (one + wk * (Load4(pull + k) + Load4(pull + k + 1))), one);
+  const Float4 c2 = (one + dot) * half;
+  Store4(_along.data() + k, wk * (c2 + soft * (one - c2)));
+  Store4(_alongRight.data() + k, wk * (c2 + soft * (one - c2)));
+  Store4(_side.data() + k, soft);
+  Store4(_upper.data() + k, -wk * (c2 - soft * (one - c2)) * both);
+  if constexpr (!kCheckBending) {
+    return Mask4{};
+  } else {
+    // Distance of particle k from the line through its neighbours: |e1 x e2| / |e1 + e2|
+    // for element vectors e1, e2 of lengths a, b; squared and cross-multiplied.
+    const Float4 a = Load4(_length.data() + k), b = Load4(_length.data() + k + 1);
+    const Float4 ab = a * b;
+    Mask4 over = ab * ab * (one - dot * dot) > bendLimit * (a * a + b * b + Splat4(2.0f) * ab * dot);
+    if (k + 3 >= m) over &= (lanes + k) < m;  // particle m is an end
+    return over;
+  }
+}
+
+// Couple's lanes from particle k on: the first particle beyond the bending limit, or -1
+// (the rest is then left undone); then FinishCouple.
+template <bool kCheckBending>
+int ChainSolver::CoupleLanes(int m, int k, Float4 bendLimit) {
+  for (; k <= m; k += 4) {
+    const Mask4 over = CoupleBlock<kCheckBending>(m, k, bendLimit);
+    if (kCheckBending && Any4(over)) return k + FirstLane(over);
+  }
+  FinishCouple(m);
+  return -1;
+}
+
 // Per lane block of particles j..j+3, the elements j-1..j+2 that end in them: unit
 // directions, lengths and residuals; with lambdas, also their stiffness (see Stiffen),
-// in the same pass.
-void ChainSolver::Prepare(const View chain, int from, const float* lambdas) {
+// in the same pass. With coupling (from 0 only), the pass also does Couple's lanes two
+// blocks behind, on what it has just stored, and returns Couple's first particle beyond
+// bendingLimit, or -1; what Couple does after its lanes is then left to FinishCouple.
+int ChainSolver::Prepare(const View chain, int from, const float* lambdas, bool coupling,
+                         float bendingLimit) {
   _touchFramesValid = false;
   const int m = chain.elements;
   float* w = _w.data();
@@ -413,12 +482,20 @@ void ChainSolver::Prepare(const View chain, int from, const float* lambdas) {
   const Float4 tiny = Splat4(1e-9f);
   const Float4 one = Splat4(1.0f);
   const Float4 taut = Splat4(1.0f - kSlackFraction);
+  const Float4 least = Splat4(1e-6f);
   const Int4 lanes{0, 1, 2, 3};
   Mask4 slack{};
   Int4 fixed{};  // counts, a mask lane being -1
   Float4 shortest = Splat4(std::numeric_limits<float>::infinity());
+  // Blocks whose elements all exist and none is among the last m % 4 (see Stiffness):
+  // no lane needs a mask there.
+  const int inner = m / 4 * 4 - 2;
+  const bool checkBending = bendingLimit < std::numeric_limits<float>::infinity();
+  const Float4 bendLimit = Splat4(bendingLimit * bendingLimit);
+  int first = -1;
+  int coupled = 1;  // Couple's next block
   int j = from;
-  for (; j <= m; j += 4) {
+  auto block = [&]<bool kEdge>(int j) __attribute__((always_inline)) {
     Float4 x, y, z, wj;
     LoadBlock(chain, j, x, y, z, wj);
     // Particles j-1..j+2.
@@ -434,22 +511,43 @@ void ChainSolver::Prepare(const View chain, int from, const float* lambdas) {
     Store4(lengths + j, length);
     // A slack element, or one between two fixed particles, keeps a zero impulse: zero
     // residual and no coupling to its neighbours.
-    const Float4 rest = j >= 1 && j + 2 < m ? Load4(chain.restLengths + j - 1) : EdgeRest(chain, j);
+    const Float4 rest = kEdge && !(j >= 1 && j + 2 < m) ? EdgeRest(chain, j) : Load4(chain.restLengths + j - 1);
     shortest = Select4(rest < shortest, rest, shortest);
     const Mask4 movable = (Previous4(pw, wj) + wj) > Float4{};
     const Mask4 taking = movable & (length >= rest * taut);
-    // Elements j - 1 .. j + 2 that exist, and particles j .. j + 3.
-    const Mask4 elements = ((lanes + (j - 1)) >= Int4{}) & ((lanes + (j - 1)) < m);
-    slack |= elements & movable & ~taking;
-    fixed -= (wj == Float4{}) & ((lanes + j) <= m);
     Store4(residual + j, Select4(taking, rest - length, Float4{}));
     Store4(active + j, Select4(taking, one, Float4{}));
     Store4(w + j, wj);
-    if (lambdas != nullptr) Store4(pull + j, Stiffness(lambdas, m, j, length, elements));
+    if constexpr (kEdge) {
+      // Elements j - 1 .. j + 2 that exist, and particles j .. j + 3.
+      const Mask4 elements = ((lanes + (j - 1)) >= Int4{}) & ((lanes + (j - 1)) < m);
+      slack |= elements & movable & ~taking;
+      fixed -= (wj == Float4{}) & ((lanes + j) <= m);
+      if (lambdas != nullptr) Store4(pull + j, Stiffness(lambdas, m, j, length, elements));
+    } else {
+      slack |= movable & ~taking;
+      fixed -= wj == Float4{};
+      if (lambdas != nullptr) {
+        Store4(pull + j, Max4(-Load4(lambdas + j - 1), Float4{}) / Max4(length, least));
+      }
+    }
     px = x;
     py = y;
     pz = z;
     pw = wj;
+  };
+  for (; j <= m; j += 4) {
+    if (j >= 4 && j < inner) {
+      block.template operator()<false>(j);
+    } else {
+      block.template operator()<true>(j);
+    }
+    // Couple's block k reads entries k..k+4, stored a block before the last one.
+    if (!coupling || first >= 0 || j < coupled + 7) continue;
+    const Mask4 over = checkBending ? CoupleBlock<true>(m, coupled, bendLimit)
+                                    : CoupleBlock<false>(m, coupled, bendLimit);
+    if (Any4(over)) first = coupled + FirstLane(over);
+    coupled += 4;
   }
   if (from == 0) {
     _touching.clear();
@@ -485,6 +583,11 @@ void ChainSolver::Prepare(const View chain, int from, const float* lambdas) {
     ny[k] = nz[k] = active[k] = 0.0f;
     if (lambdas != nullptr) pull[k] = 0.0f;
   }
+  if (!coupling) return -1;
+  _along[0] = _alongRight[0] = w[0];
+  _side[0] = 1.0f;
+  if (first >= 0) return first;
+  return checkBending ? CoupleLanes<true>(m, coupled, bendLimit) : CoupleLanes<false>(m, coupled, bendLimit);
 }
 
 // Geometric stiffness (Andrews, Teichmann and Kry 2017, "Geometric Stiffness for
@@ -637,58 +740,20 @@ bool ChainSolver::DropPushing(int m) {
   return any;
 }
 
-// Off-diagonals -w_k n_{k-1}.n_k of the elements k-1 and k that meet at particle k.
-// Returns the first inner particle that strays beyond bendingLimit from the line
-// through its neighbours, or -1 (the rest is then left undone).
+// Off-diagonals and inverse mass splits of every particle (see CoupleBlock). Returns the
+// first inner particle that strays beyond bendingLimit from the line through its
+// neighbours, or -1 (the rest is then left undone).
 int ChainSolver::Couple(int m, float bendingLimit) {
-  const float* w = _w.data();
-  const float* lengths = _length.data();
-  const float* nx = _nx.data();
-  const float* ny = _ny.data();
-  const float* nz = _nz.data();
-  const float* active = _active.data();
-  const float* pull = _pull.data();
-  float* upper = _upper.data();
-  float* along = _along.data();
-  float* alongRight = _alongRight.data();
-  float* side = _side.data();
-  const bool checkBending = bendingLimit < std::numeric_limits<float>::infinity();
-  const Float4 bendLimit = Splat4(bendingLimit * bendingLimit), two = Splat4(2.0f);
-  const Float4 one = Splat4(1.0f), half = Splat4(0.5f), tiny = Splat4(1e-6f);
-  const Int4 lanes{0, 1, 2, 3};
-  along[0] = alongRight[0] = w[0];
-  side[0] = 1.0f;
-  for (int k = 1; k <= m; k += 4) {
-    const Float4 dot = Load4(nx + k) * Load4(nx + k + 1) + Load4(ny + k) * Load4(ny + k + 1) +
-                       Load4(nz + k) * Load4(nz + k + 1);
-    const Float4 wk = Load4(w + k);
-    const Float4 both = Load4(active + k) * Load4(active + k + 1);
-    // Particle k's inverse mass split along the bisector t of its elements (w) and across
-    // it (w s, see Stiffen); with cos^2 of the half angle c2 = (1 + dot) / 2 an element
-    // sees w (c2 + s (1 - c2)) of it, and the two elements couple through
-    // w (c2 - s (1 - c2)), which is w dot for s = 1.
-    const Mask4 inner = ((lanes + k) < m) & (both > Float4{}) & ((one + dot) > tiny);
-    const Float4 soft =
-        Select4(inner, one / (one + wk * (Load4(pull + k) + Load4(pull + k + 1))), one);
-    const Float4 c2 = (one + dot) * half;
-    Store4(along + k, wk * (c2 + soft * (one - c2)));
-    Store4(alongRight + k, wk * (c2 + soft * (one - c2)));
-    Store4(side + k, soft);
-    Store4(upper + k, -wk * (c2 - soft * (one - c2)) * both);
-    if (!checkBending) continue;
-    // Distance of particle k from the line through its neighbours: |e1 x e2| / |e1 + e2|
-    // for element vectors e1, e2 of lengths a, b; squared and cross-multiplied.
-    const Float4 a = Load4(lengths + k), b = Load4(lengths + k + 1);
-    const Float4 ab = a * b;
-    Mask4 over = ab * ab * (one - dot * dot) > bendLimit * (a * a + b * b + two * ab * dot);
-    if (k + 3 >= m) over &= (lanes + k) < m;  // particle m is an end
-    if (!Any4(over)) continue;
-    for (int lane = 0;; ++lane) {
-      if (over[lane]) return k + lane;
-    }
-  }
-  upper[m] = 0.0f;
-  alongRight[m] = 0.0f;
+  _along[0] = _alongRight[0] = _w[0];
+  _side[0] = 1.0f;
+  const Float4 bendLimit = Splat4(bendingLimit * bendingLimit);
+  if (bendingLimit < std::numeric_limits<float>::infinity()) return CoupleLanes<true>(m, 1, bendLimit);
+  return CoupleLanes<false>(m, 1, bendLimit);
+}
+
+void ChainSolver::FinishCouple(int m) {
+  _upper[m] = 0.0f;
+  _alongRight[m] = 0.0f;
   if (!_touchFramesValid) {
     // A touching particle's projection depends on the directions and the split of its
     // inverse mass only, which stay until the next Prepare: worked out once, then read
@@ -708,9 +773,7 @@ int ChainSolver::Couple(int m, float bendingLimit) {
     _touchFramesValid = true;
   }
   for (size_t i = 0; i < _touching.size(); ++i) CoupleTouching(m, _touching[i], i);
-  return -1;
 }
-
 
 void ChainSolver::CoupleTouching(int m, int k, size_t frame) {
   const float* f = &_touchFrames[frame * kTouchFloats];
