@@ -455,6 +455,24 @@ int ChainSolver::CoupleLanes(int m, int k, Float4 bendLimit) {
 // bendingLimit, or -1; what Couple does after its lanes is then left to FinishCouple.
 int ChainSolver::Prepare(const View chain, int from, const float* lambdas, bool coupling,
                          float bendingLimit) {
+  const float limit = bendingLimit * bendingLimit;
+  const bool check = bendingLimit < std::numeric_limits<float>::infinity();
+  if (!coupling) {
+    return lambdas != nullptr ? PrepareLanes<true, false, false>(chain, from, lambdas, limit)
+                              : PrepareLanes<false, false, false>(chain, from, lambdas, limit);
+  }
+  if (lambdas != nullptr) {
+    return check ? PrepareLanes<true, true, true>(chain, from, lambdas, limit)
+                 : PrepareLanes<true, true, false>(chain, from, lambdas, limit);
+  }
+  return check ? PrepareLanes<false, true, true>(chain, from, lambdas, limit)
+               : PrepareLanes<false, true, false>(chain, from, lambdas, limit);
+}
+
+// Prepare's pass, its choices fixed at compile time: they would otherwise hold registers
+// in every block.
+template <bool kStiffen, bool kCouple, bool kCheckBending>
+int ChainSolver::PrepareLanes(const View chain, int from, const float* lambdas, float bendingLimit) {
   _touchFramesValid = false;
   const int m = chain.elements;
   float* w = _w.data();
@@ -490,8 +508,7 @@ int ChainSolver::Prepare(const View chain, int from, const float* lambdas, bool 
   // Blocks whose elements all exist and none is among the last m % 4 (see Stiffness):
   // no lane needs a mask there.
   const int inner = m / 4 * 4 - 2;
-  const bool checkBending = bendingLimit < std::numeric_limits<float>::infinity();
-  const Float4 bendLimit = Splat4(bendingLimit * bendingLimit);
+  const Float4 bendLimit = Splat4(bendingLimit);
   int first = -1;
   int coupled = 1;  // Couple's next block
   int j = from;
@@ -523,11 +540,11 @@ int ChainSolver::Prepare(const View chain, int from, const float* lambdas, bool 
       const Mask4 elements = ((lanes + (j - 1)) >= Int4{}) & ((lanes + (j - 1)) < m);
       slack |= elements & movable & ~taking;
       fixed -= (wj == Float4{}) & ((lanes + j) <= m);
-      if (lambdas != nullptr) Store4(pull + j, Stiffness(lambdas, m, j, length, elements));
+      if constexpr (kStiffen) Store4(pull + j, Stiffness(lambdas, m, j, length, elements));
     } else {
       slack |= movable & ~taking;
       fixed -= wj == Float4{};
-      if (lambdas != nullptr) {
+      if constexpr (kStiffen) {
         Store4(pull + j, Max4(-Load4(lambdas + j - 1), Float4{}) / Max4(length, least));
       }
     }
@@ -543,10 +560,9 @@ int ChainSolver::Prepare(const View chain, int from, const float* lambdas, bool 
       block.template operator()<true>(j);
     }
     // Couple's block k reads entries k..k+4, stored a block before the last one.
-    if (!coupling || first >= 0 || j < coupled + 7) continue;
-    const Mask4 over = checkBending ? CoupleBlock<true>(m, coupled, bendLimit)
-                                    : CoupleBlock<false>(m, coupled, bendLimit);
-    if (Any4(over)) first = coupled + FirstLane(over);
+    if (!kCouple || first >= 0 || j < coupled + 7) continue;
+    const Mask4 over = CoupleBlock<kCheckBending>(m, coupled, bendLimit);
+    if (kCheckBending && Any4(over)) first = coupled + FirstLane(over);
     coupled += 4;
   }
   if (from == 0) {
@@ -581,13 +597,13 @@ int ChainSolver::Prepare(const View chain, int from, const float* lambdas, bool 
   for (int k = j; k <= m + 4; ++k) {
     nx[k] = lengths[k] = 1.0f;
     ny[k] = nz[k] = active[k] = 0.0f;
-    if (lambdas != nullptr) pull[k] = 0.0f;
+    if (kStiffen) pull[k] = 0.0f;
   }
-  if (!coupling) return -1;
+  if (!kCouple) return -1;
   _along[0] = _alongRight[0] = w[0];
   _side[0] = 1.0f;
   if (first >= 0) return first;
-  return checkBending ? CoupleLanes<true>(m, coupled, bendLimit) : CoupleLanes<false>(m, coupled, bendLimit);
+  return CoupleLanes<kCheckBending>(m, coupled, bendLimit);
 }
 
 // Geometric stiffness (Andrews, Teichmann and Kry 2017, "Geometric Stiffness for

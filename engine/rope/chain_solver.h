@@ -93,6 +93,8 @@ class ChainSolver {
   bool Straighten(View chain, int from, int to);
   bool DropPushing(int m);
   int Couple(int m, float bendingLimit);
+  template <bool kStiffen, bool kCouple, bool kCheckBending>
+  int PrepareLanes(View chain, int from, const float* lambdas, float bendingLimit);
   template <bool kCheckBending>
   Mask4 CoupleBlock(int m, int k, Float4 bendLimit);
   template <bool kCheckBending>
