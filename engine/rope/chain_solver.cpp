@@ -999,6 +999,19 @@ void ChainSolver::Sweep(int m, float compliance) {
 // large tension the two products nearly cancel on a light particle, so their
 // difference is formed in double first and float rounds only what is left.
 void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumulate) {
+  if (_touching.empty()) {
+    accumulate ? UpdateLanes<true, false>(chain, lambdas) : UpdateLanes<false, false>(chain, lambdas);
+  } else {
+    accumulate ? UpdateLanes<true, true>(chain, lambdas) : UpdateLanes<false, true>(chain, lambdas);
+  }
+  MoveTouching(chain);
+}
+
+// Update's pass, told whether it adds to the lambdas and whether any particle touches a
+// surface (the others are all loose then).
+template <bool kAccumulate, bool kTouching>
+void ChainSolver::UpdateLanes(const View chain, std::span<float> lambdas) {
+  constexpr bool accumulate = kAccumulate;
   const int m = chain.elements;
   const float* w = _w.data();
   const float* side = _side.data();
@@ -1007,6 +1020,9 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
   const float* nx = _nx.data();
   const float* ny = _ny.data();
   const float* nz = _nz.data();
+  const float* loose = _loose.data();
+  const float cap = kLargestSolveMove * _shortestRest;
+  const Float4 cap2 = Splat4(cap * cap);
   Float4 largest{};
   for (int j = 0; j <= m; j += 4) {
     // Impulses that would still push after the active-set rounds are cut to zero.
@@ -1038,14 +1054,18 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
     const Float4 toward = Select4(uu > tiny, (one - soft) * (vx * ux + vy * uy + vz * uz) /
                                                  Select4(uu > tiny, uu, one),
                                   Float4{});
-    // Touching particles move in the pass below.
-    const Float4 free = Load4(_loose.data() + j);
-    Float4 dx = wj * (soft * vx + toward * ux) * free;
-    Float4 dy = wj * (soft * vy + toward * uy) * free;
-    Float4 dz = wj * (soft * vz + toward * uz) * free;
+    Float4 dx = wj * (soft * vx + toward * ux);
+    Float4 dy = wj * (soft * vy + toward * uy);
+    Float4 dz = wj * (soft * vz + toward * uz);
+    if constexpr (kTouching) {
+      // Touching particles move in MoveTouching.
+      const Float4 free = Load4(loose + j);
+      dx = dx * free;
+      dy = dy * free;
+      dz = dz * free;
+    }
     Float4 move2 = dx * dx + dy * dy + dz * dz;
-    const float cap = kLargestSolveMove * _shortestRest;
-    if (const Mask4 over = move2 > Splat4(cap * cap); Any4(over)) {
+    if (const Mask4 over = move2 > cap2; Any4(over)) {
       // In whole lanes: picking single lanes would keep dx, dy and dz in memory for
       // every block.
       const Float4 k = Splat4(cap) / Sqrt4(Select4(over, move2, one));
@@ -1072,7 +1092,6 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
     }
   }
   _largestMove = std::sqrt(std::max({largest[0], largest[1], largest[2], largest[3]}));
-  MoveTouching(chain);
 }
 
 void ChainSolver::MoveTouching(const View chain) {

@@ -109,6 +109,8 @@ class ChainSolver {
   bool MayHaveStretched() const;
   bool Stretched(View chain) const;
   void Update(View chain, std::span<float> lambdas, bool accumulate);
+  template <bool kAccumulate, bool kTouching>
+  void UpdateLanes(View chain, std::span<float> lambdas);
 
   // Per particle, padded to whole lanes: inverse masses, the inverse mass each element
   // sees of it, and the share s of it across the rope (see Stiffen).
