@@ -396,8 +396,8 @@ bool ChainSolver::SlackStretched(const View chain) const {
 // Couple's lanes for particles k..k+3: the off-diagonals -w_k n_{k-1}.n_k of the elements
 // k-1 and k that meet at particle k, and the split of its inverse mass. With
 // kCheckBending, returns the inner particles that stray beyond the limit (squared) from
-// the line through their neighbours.
-template <bool kCheckBending>
+// the line through their neighbours. kInner: all four are inner particles (k + 3 < m).
+template <bool kCheckBending, bool kInner>
 [[gnu::always_inline]] inline Mask4 ChainSolver::CoupleBlock(int m, int k, Float4 bendLimit) {
   const float* w = _w.data();
   const float* nx = _nx.data();
@@ -415,7 +415,8 @@ template <bool kCheckBending>
   // it (w s, see Stiffen); with cos^2 of the half angle c2 = (1 + dot) / 2 an element
   // sees w (c2 + s (1 - c2)) of it, and the two elements couple through
   // w (c2 - s (1 - c2)), which is w dot for s = 1.
-  const Mask4 inner = ((lanes + k) < m) & (both > Float4{}) & ((one + dot) > tiny);
+  Mask4 inner = (both > Float4{}) & ((one + dot) > tiny);
+  if constexpr (!kInner) inner &= (lanes + k) < m;
   const Float4 soft =
       Select4(inner, one / (one + wk * (Load4(pull + k) + Load4(pull + k + 1))), one);
   const Float4 c2 = (one + dot) * half;
@@ -431,7 +432,7 @@ template <bool kCheckBending>
     const Float4 a = Load4(_length.data() + k), b = Load4(_length.data() + k + 1);
     const Float4 ab = a * b;
     Mask4 over = ab * ab * (one - dot * dot) > bendLimit * (a * a + b * b + Splat4(2.0f) * ab * dot);
-    if (k + 3 >= m) over &= (lanes + k) < m;  // particle m is an end
+    if (!kInner && k + 3 >= m) over &= (lanes + k) < m;  // particle m is an end
     return over;
   }
 }
@@ -441,7 +442,7 @@ template <bool kCheckBending>
 template <bool kCheckBending>
 int ChainSolver::CoupleLanes(int m, int k, Float4 bendLimit) {
   for (; k <= m; k += 4) {
-    const Mask4 over = CoupleBlock<kCheckBending>(m, k, bendLimit);
+    const Mask4 over = CoupleBlock<kCheckBending, false>(m, k, bendLimit);
     if (kCheckBending && Any4(over)) return k + FirstLane(over);
   }
   FinishCouple(m);
@@ -559,9 +560,10 @@ int ChainSolver::PrepareLanes(const View chain, int from, const float* lambdas, 
     } else {
       block.template operator()<true>(j);
     }
-    // Couple's block k reads entries k..k+4, stored a block before the last one.
+    // Couple's block k reads entries k..k+4, stored a block before the last one; its
+    // particles are inner ones (k + 3 < m).
     if (!kCouple || first >= 0 || j < coupled + 7) continue;
-    const Mask4 over = CoupleBlock<kCheckBending>(m, coupled, bendLimit);
+    const Mask4 over = CoupleBlock<kCheckBending, true>(m, coupled, bendLimit);
     if (kCheckBending && Any4(over)) first = coupled + FirstLane(over);
     coupled += 4;
   }

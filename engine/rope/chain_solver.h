@@ -95,7 +95,7 @@ class ChainSolver {
   int Couple(int m, float bendingLimit);
   template <bool kStiffen, bool kCouple, bool kCheckBending>
   int PrepareLanes(View chain, int from, const float* lambdas, float bendingLimit);
-  template <bool kCheckBending>
+  template <bool kCheckBending, bool kInner>
   Mask4 CoupleBlock(int m, int k, Float4 bendLimit);
   template <bool kCheckBending>
   int CoupleLanes(int m, int k, Float4 bendLimit);
