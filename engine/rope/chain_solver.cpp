@@ -513,9 +513,17 @@ int ChainSolver::PrepareLanes(const View chain, int from, const float* lambdas, 
   int first = -1;
   int coupled = 1;  // Couple's next block
   int j = from;
-  auto block = [&]<bool kEdge>(int j) __attribute__((always_inline)) {
+  // A consecutive chain's inner blocks load as whole lanes from its first slot on.
+  const float* slots = chain.positions + 3 * chain.particles[0];
+  const float* slotMasses = chain.inverseMasses + chain.particles[0];
+  auto block = [&]<bool kEdge, bool kConsecutive>(int j) __attribute__((always_inline)) {
     Float4 x, y, z, wj;
-    LoadBlock(chain, j, x, y, z, wj);
+    if constexpr (kConsecutive) {
+      LoadTriples4(slots + 3 * j, x, y, z);
+      wj = Load4(slotMasses + j);
+    } else {
+      LoadBlock(chain, j, x, y, z, wj);
+    }
     // Particles j-1..j+2.
     const Float4 dx = x - Previous4(px, x), dy = y - Previous4(py, y), dz = z - Previous4(pz, z);
     const Float4 length = Sqrt4(dx * dx + dy * dy + dz * dz);
@@ -554,18 +562,34 @@ int ChainSolver::PrepareLanes(const View chain, int from, const float* lambdas, 
     pz = z;
     pw = wj;
   };
-  for (; j <= m; j += 4) {
-    if (j >= 4 && j < inner) {
-      block.template operator()<false>(j);
-    } else {
-      block.template operator()<true>(j);
-    }
-    // Couple's block k reads entries k..k+4, stored a block before the last one; its
-    // particles are inner ones (k + 3 < m).
-    if (!kCouple || first >= 0 || j < coupled + 7) continue;
+  // Couple's block k reads entries k..k+4, stored a block before the last one; its
+  // particles are inner ones (k + 3 < m).
+  auto couple = [&](int j) __attribute__((always_inline)) {
+    if (!kCouple || first >= 0 || j < coupled + 7) return;
     const Mask4 over = CoupleBlock<kCheckBending, true>(m, coupled, bendLimit);
     if (kCheckBending && Any4(over)) first = coupled + FirstLane(over);
     coupled += 4;
+  };
+  // The edge blocks before and after the inner ones, which go without calls (the edges'
+  // lane loads are one) and so keep their values in registers.
+  for (; j <= m && (j < 4 || j >= inner); j += 4) {
+    block.template operator()<true, false>(j);
+    couple(j);
+  }
+  if (chain.consecutive) {
+    for (; j < inner; j += 4) {
+      block.template operator()<false, true>(j);
+      couple(j);
+    }
+  } else {
+    for (; j < inner; j += 4) {
+      block.template operator()<false, false>(j);
+      couple(j);
+    }
+  }
+  for (; j <= m; j += 4) {
+    block.template operator()<true, false>(j);
+    couple(j);
   }
   if (from == 0) {
     _touching.clear();
