@@ -1050,14 +1050,17 @@ void ChainSolver::UpdateLanes(const View chain, std::span<float> lambdas) {
   const float cap = kLargestSolveMove * _shortestRest;
   const Float4 cap2 = Splat4(cap * cap);
   Float4 largest{};
-  for (int j = 0; j <= m; j += 4) {
+  float* slots = chain.positions + 3 * chain.particles[0];
+  // kInner: particles j..j+3 and elements j..j+3 all exist, and with kConsecutive the
+  // particles are consecutive slots.
+  auto block = [&]<bool kInner, bool kConsecutive>(int j) __attribute__((always_inline)) {
     // Impulses that would still push after the active-set rounds are cut to zero.
     const Double2 zero{0.0, 0.0};
     const Double2 in0 = Min2(Load2(lambda + j), zero), in1 = Min2(Load2(lambda + j + 2), zero);
     const Double2 out0 = Min2(Load2(lambda + j + 1), zero), out1 = Min2(Load2(lambda + j + 3), zero);
     const Float4 out = ToFloat4(out0, out1);
     const Float4 d = ToFloat4(in0 - out0, in1 - out1);
-    if (j + 3 < m) {
+    if (kInner || j + 3 < m) {
       Store4(lambdas.data() + j, accumulate ? Load4(lambdas.data() + j) + out : out);
     } else {
       // Lanes through memory here only, not in every block (see below).
@@ -1101,9 +1104,13 @@ void ChainSolver::UpdateLanes(const View chain, std::span<float> lambdas) {
       move2 = dx * dx + dy * dy + dz * dz;
     }
     largest = Max4(largest, move2);
+    if (kConsecutive) {
+      AddTriples4(slots + 3 * j, dx, dy, dz);
+      return;
+    }
     if (j + 3 <= m && (chain.consecutive || Consecutive(chain.particles, j))) {
       AddTriples4(chain.positions + 3 * chain.particles[j], dx, dy, dz);
-      continue;
+      return;
     }
     // Single lanes picked by a variable index go through memory: only on this path.
     float ex[4], ey[4], ez[4];
@@ -1116,7 +1123,12 @@ void ChainSolver::UpdateLanes(const View chain, std::span<float> lambdas) {
       p[1] += ey[lane];
       p[2] += ez[lane];
     }
+  };
+  int j = 0;
+  if (chain.consecutive) {
+    for (; j + 3 < m; j += 4) block.template operator()<true, true>(j);
   }
+  for (; j <= m; j += 4) block.template operator()<false, false>(j);
   _largestMove = std::sqrt(std::max({largest[0], largest[1], largest[2], largest[3]}));
 }
 
