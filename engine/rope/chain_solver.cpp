@@ -80,6 +80,13 @@ bool Consecutive(const int* particles, int j) {
   return ((p[1] - p[0] - 1) | (p[2] - p[0] - 2) | (p[3] - p[0] - 3)) == 0;
 }
 
+// The first lane set in a mask with any set.
+int FirstLane(Mask4 mask) {
+  for (int lane = 0;; ++lane) {
+    if (mask[lane]) return lane;
+  }
+}
+
 // Particles j..j+3 of the chain into lanes. Past its end the chain continues as a
 // straight line of unit elements with fixed particles, so that padded lanes stay
 // neutral.
@@ -245,9 +252,11 @@ bool ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
                    particles.data(), restLengths.data(), m, consecutive};
   const float noLimit = std::numeric_limits<float>::infinity();
   _held.clear();
-  Prepare(chain, 0, lambdas.data());
+  const float bendingLimit = m >= 2 ? maxBending : noLimit;
+  int first = Prepare(chain, 0, lambdas.data(), true, bendingLimit);
   bool straight = LetEndsWin(chain);
-  const int first = Couple(m, m >= 2 ? maxBending : noLimit);
+  // A run held straight changed what the coupling read.
+  if (straight) first = Couple(m, bendingLimit);
   if (first >= 0) {
     SolveBending(chain, first, maxBending);
     // Elements before particle first - 1 did not move; redo the rest.
@@ -268,9 +277,11 @@ bool ChainSolver::Solve(glm::vec3* positions, const float* inverseMasses,
                      (SlackStretched(chain) || (rigid && MayHaveStretched() && Stretched(chain)));
        ++pass) {
     _held.clear();
-    Prepare(chain, 0);
-    straight = LetEndsWin(chain) || straight;
-    Couple(m, noLimit);
+    Prepare(chain, 0, nullptr, true);
+    if (LetEndsWin(chain)) {
+      straight = true;
+      Couple(m, noLimit);
+    }
     SolveActive(m, compliance);
     Update(chain, lambdas, true);
   }
@@ -382,10 +393,87 @@ bool ChainSolver::SlackStretched(const View chain) const {
   return false;
 }
 
+// Couple's lanes for particles k..k+3: the off-diagonals -w_k n_{k-1}.n_k of the elements
+// k-1 and k that meet at particle k, and the split of its inverse mass. With
+// kCheckBending, returns the inner particles that stray beyond the limit (squared) from
+// the line through their neighbours. kInner: all four are inner particles (k + 3 < m).
+template <bool kCheckBending, bool kInner>
+[[gnu::always_inline]] inline Mask4 ChainSolver::CoupleBlock(int m, int k, Float4 bendLimit) {
+  const float* w = _w.data();
+  const float* nx = _nx.data();
+  const float* ny = _ny.data();
+  const float* nz = _nz.data();
+  const float* active = _active.data();
+  const float* pull = _pull.data();
+  const Float4 one = Splat4(1.0f), half = Splat4(0.5f), tiny = Splat4(1e-6f);
+  const Int4 lanes{0, 1, 2, 3};
+  const Float4 dot = Load4(nx + k) * Load4(nx + k + 1) + Load4(ny + k) * Load4(ny + k + 1) +
+                     Load4(nz + k) * Load4(nz + k + 1);
+  const Float4 wk = Load4(w + k);
+  const Float4 both = Load4(active + k) * Load4(active + k + 1);
+  // Particle k's inverse mass split along the bisector t of its elements (w) and across
+  // it (w s, see Stiffen); with cos^2 of the half angle c2 = (1 + dot) / 2 an element
+  // sees w (c2 + s (1 - c2)) of it, and the two elements couple through
+  // w (c2 - s (1 - c2)), which is w dot for s = 1.
+  Mask4 inner = (both > Float4{}) & ((one + dot) > tiny);
+  if constexpr (!kInner) inner &= (lanes + k) < m;
+  const Float4 soft =
+      Select4(inner, one / (one + wk * (Load4(pull + k) + Load4(pull + k + 1))), one);
+  const Float4 c2 = (one + dot) * half;
+  Store4(_along.data() + k, wk * (c2 + soft * (one - c2)));
+  Store4(_alongRight.data() + k, wk * (c2 + soft * (one - c2)));
+  Store4(_side.data() + k, soft);
+  Store4(_upper.data() + k, -wk * (c2 - soft * (one - c2)) * both);
+  if constexpr (!kCheckBending) {
+    return Mask4{};
+  } else {
+    // Distance of particle k from the line through its neighbours: |e1 x e2| / |e1 + e2|
+    // for element vectors e1, e2 of lengths a, b; squared and cross-multiplied.
+    const Float4 a = Load4(_length.data() + k), b = Load4(_length.data() + k + 1);
+    const Float4 ab = a * b;
+    Mask4 over = ab * ab * (one - dot * dot) > bendLimit * (a * a + b * b + Splat4(2.0f) * ab * dot);
+    if (!kInner && k + 3 >= m) over &= (lanes + k) < m;  // particle m is an end
+    return over;
+  }
+}
+
+// Couple's lanes from particle k on: the first particle beyond the bending limit, or -1
+// (the rest is then left undone); then FinishCouple.
+template <bool kCheckBending>
+int ChainSolver::CoupleLanes(int m, int k, Float4 bendLimit) {
+  for (; k <= m; k += 4) {
+    const Mask4 over = CoupleBlock<kCheckBending, false>(m, k, bendLimit);
+    if (kCheckBending && Any4(over)) return k + FirstLane(over);
+  }
+  FinishCouple(m);
+  return -1;
+}
+
 // Per lane block of particles j..j+3, the elements j-1..j+2 that end in them: unit
 // directions, lengths and residuals; with lambdas, also their stiffness (see Stiffen),
-// in the same pass.
-void ChainSolver::Prepare(const View chain, int from, const float* lambdas) {
+// in the same pass. With coupling (from 0 only), the pass also does Couple's lanes two
+// blocks behind, on what it has just stored, and returns Couple's first particle beyond
+// bendingLimit, or -1; what Couple does after its lanes is then left to FinishCouple.
+int ChainSolver::Prepare(const View chain, int from, const float* lambdas, bool coupling,
+                         float bendingLimit) {
+  const float limit = bendingLimit * bendingLimit;
+  const bool check = bendingLimit < std::numeric_limits<float>::infinity();
+  if (!coupling) {
+    return lambdas != nullptr ? PrepareLanes<true, false, false>(chain, from, lambdas, limit)
+                              : PrepareLanes<false, false, false>(chain, from, lambdas, limit);
+  }
+  if (lambdas != nullptr) {
+    return check ? PrepareLanes<true, true, true>(chain, from, lambdas, limit)
+                 : PrepareLanes<true, true, false>(chain, from, lambdas, limit);
+  }
+  return check ? PrepareLanes<false, true, true>(chain, from, lambdas, limit)
+               : PrepareLanes<false, true, false>(chain, from, lambdas, limit);
+}
+
+// Prepare's pass, its choices fixed at compile time: they would otherwise hold registers
+// in every block.
+template <bool kStiffen, bool kCouple, bool kCheckBending>
+int ChainSolver::PrepareLanes(const View chain, int from, const float* lambdas, float bendingLimit) {
   _touchFramesValid = false;
   const int m = chain.elements;
   float* w = _w.data();
@@ -413,14 +501,29 @@ void ChainSolver::Prepare(const View chain, int from, const float* lambdas) {
   const Float4 tiny = Splat4(1e-9f);
   const Float4 one = Splat4(1.0f);
   const Float4 taut = Splat4(1.0f - kSlackFraction);
+  const Float4 least = Splat4(1e-6f);
   const Int4 lanes{0, 1, 2, 3};
   Mask4 slack{};
   Int4 fixed{};  // counts, a mask lane being -1
   Float4 shortest = Splat4(std::numeric_limits<float>::infinity());
+  // Blocks whose elements all exist and none is among the last m % 4 (see Stiffness):
+  // no lane needs a mask there.
+  const int inner = m / 4 * 4 - 2;
+  const Float4 bendLimit = Splat4(bendingLimit);
+  int first = -1;
+  int coupled = 1;  // Couple's next block
   int j = from;
-  for (; j <= m; j += 4) {
+  // A consecutive chain's inner blocks load as whole lanes from its first slot on.
+  const float* slots = chain.positions + 3 * chain.particles[0];
+  const float* slotMasses = chain.inverseMasses + chain.particles[0];
+  auto block = [&]<bool kEdge, bool kConsecutive>(int j) __attribute__((always_inline)) {
     Float4 x, y, z, wj;
-    LoadBlock(chain, j, x, y, z, wj);
+    if constexpr (kConsecutive) {
+      LoadTriples4(slots + 3 * j, x, y, z);
+      wj = Load4(slotMasses + j);
+    } else {
+      LoadBlock(chain, j, x, y, z, wj);
+    }
     // Particles j-1..j+2.
     const Float4 dx = x - Previous4(px, x), dy = y - Previous4(py, y), dz = z - Previous4(pz, z);
     const Float4 length = Sqrt4(dx * dx + dy * dy + dz * dz);
@@ -434,22 +537,59 @@ void ChainSolver::Prepare(const View chain, int from, const float* lambdas) {
     Store4(lengths + j, length);
     // A slack element, or one between two fixed particles, keeps a zero impulse: zero
     // residual and no coupling to its neighbours.
-    const Float4 rest = j >= 1 && j + 2 < m ? Load4(chain.restLengths + j - 1) : EdgeRest(chain, j);
+    const Float4 rest = kEdge && !(j >= 1 && j + 2 < m) ? EdgeRest(chain, j) : Load4(chain.restLengths + j - 1);
     shortest = Select4(rest < shortest, rest, shortest);
     const Mask4 movable = (Previous4(pw, wj) + wj) > Float4{};
     const Mask4 taking = movable & (length >= rest * taut);
-    // Elements j - 1 .. j + 2 that exist, and particles j .. j + 3.
-    const Mask4 elements = ((lanes + (j - 1)) >= Int4{}) & ((lanes + (j - 1)) < m);
-    slack |= elements & movable & ~taking;
-    fixed -= (wj == Float4{}) & ((lanes + j) <= m);
     Store4(residual + j, Select4(taking, rest - length, Float4{}));
     Store4(active + j, Select4(taking, one, Float4{}));
     Store4(w + j, wj);
-    if (lambdas != nullptr) Store4(pull + j, Stiffness(lambdas, m, j, length, elements));
+    if constexpr (kEdge) {
+      // Elements j - 1 .. j + 2 that exist, and particles j .. j + 3.
+      const Mask4 elements = ((lanes + (j - 1)) >= Int4{}) & ((lanes + (j - 1)) < m);
+      slack |= elements & movable & ~taking;
+      fixed -= (wj == Float4{}) & ((lanes + j) <= m);
+      if constexpr (kStiffen) Store4(pull + j, Stiffness(lambdas, m, j, length, elements));
+    } else {
+      slack |= movable & ~taking;
+      fixed -= wj == Float4{};
+      if constexpr (kStiffen) {
+        Store4(pull + j, Max4(-Load4(lambdas + j - 1), Float4{}) / Max4(length, least));
+      }
+    }
     px = x;
     py = y;
     pz = z;
     pw = wj;
+  };
+  // Couple's block k reads entries k..k+4, stored a block before the last one; its
+  // particles are inner ones (k + 3 < m).
+  auto couple = [&](int j) __attribute__((always_inline)) {
+    if (!kCouple || first >= 0 || j < coupled + 7) return;
+    const Mask4 over = CoupleBlock<kCheckBending, true>(m, coupled, bendLimit);
+    if (kCheckBending && Any4(over)) first = coupled + FirstLane(over);
+    coupled += 4;
+  };
+  // The edge blocks before and after the inner ones, which go without calls (the edges'
+  // lane loads are one) and so keep their values in registers.
+  for (; j <= m && (j < 4 || j >= inner); j += 4) {
+    block.template operator()<true, false>(j);
+    couple(j);
+  }
+  if (chain.consecutive) {
+    for (; j < inner; j += 4) {
+      block.template operator()<false, true>(j);
+      couple(j);
+    }
+  } else {
+    for (; j < inner; j += 4) {
+      block.template operator()<false, false>(j);
+      couple(j);
+    }
+  }
+  for (; j <= m; j += 4) {
+    block.template operator()<true, false>(j);
+    couple(j);
   }
   if (from == 0) {
     _touching.clear();
@@ -483,8 +623,13 @@ void ChainSolver::Prepare(const View chain, int from, const float* lambdas) {
   for (int k = j; k <= m + 4; ++k) {
     nx[k] = lengths[k] = 1.0f;
     ny[k] = nz[k] = active[k] = 0.0f;
-    if (lambdas != nullptr) pull[k] = 0.0f;
+    if (kStiffen) pull[k] = 0.0f;
   }
+  if (!kCouple) return -1;
+  _along[0] = _alongRight[0] = w[0];
+  _side[0] = 1.0f;
+  if (first >= 0) return first;
+  return CoupleLanes<kCheckBending>(m, coupled, bendLimit);
 }
 
 // Geometric stiffness (Andrews, Teichmann and Kry 2017, "Geometric Stiffness for
@@ -644,58 +789,20 @@ bool ChainSolver::DropPushing(int m) {
   return any;
 }
 
-// Off-diagonals -w_k n_{k-1}.n_k of the elements k-1 and k that meet at particle k.
-// Returns the first inner particle that strays beyond bendingLimit from the line
-// through its neighbours, or -1 (the rest is then left undone).
+// Off-diagonals and inverse mass splits of every particle (see CoupleBlock). Returns the
+// first inner particle that strays beyond bendingLimit from the line through its
+// neighbours, or -1 (the rest is then left undone).
 int ChainSolver::Couple(int m, float bendingLimit) {
-  const float* w = _w.data();
-  const float* lengths = _length.data();
-  const float* nx = _nx.data();
-  const float* ny = _ny.data();
-  const float* nz = _nz.data();
-  const float* active = _active.data();
-  const float* pull = _pull.data();
-  float* upper = _upper.data();
-  float* along = _along.data();
-  float* alongRight = _alongRight.data();
-  float* side = _side.data();
-  const bool checkBending = bendingLimit < std::numeric_limits<float>::infinity();
-  const Float4 bendLimit = Splat4(bendingLimit * bendingLimit), two = Splat4(2.0f);
-  const Float4 one = Splat4(1.0f), half = Splat4(0.5f), tiny = Splat4(1e-6f);
-  const Int4 lanes{0, 1, 2, 3};
-  along[0] = alongRight[0] = w[0];
-  side[0] = 1.0f;
-  for (int k = 1; k <= m; k += 4) {
-    const Float4 dot = Load4(nx + k) * Load4(nx + k + 1) + Load4(ny + k) * Load4(ny + k + 1) +
-                       Load4(nz + k) * Load4(nz + k + 1);
-    const Float4 wk = Load4(w + k);
-    const Float4 both = Load4(active + k) * Load4(active + k + 1);
-    // Particle k's inverse mass split along the bisector t of its elements (w) and across
-    // it (w s, see Stiffen); with cos^2 of the half angle c2 = (1 + dot) / 2 an element
-    // sees w (c2 + s (1 - c2)) of it, and the two elements couple through
-    // w (c2 - s (1 - c2)), which is w dot for s = 1.
-    const Mask4 inner = ((lanes + k) < m) & (both > Float4{}) & ((one + dot) > tiny);
-    const Float4 soft =
-        Select4(inner, one / (one + wk * (Load4(pull + k) + Load4(pull + k + 1))), one);
-    const Float4 c2 = (one + dot) * half;
-    Store4(along + k, wk * (c2 + soft * (one - c2)));
-    Store4(alongRight + k, wk * (c2 + soft * (one - c2)));
-    Store4(side + k, soft);
-    Store4(upper + k, -wk * (c2 - soft * (one - c2)) * both);
-    if (!checkBending) continue;
-    // Distance of particle k from the line through its neighbours: |e1 x e2| / |e1 + e2|
-    // for element vectors e1, e2 of lengths a, b; squared and cross-multiplied.
-    const Float4 a = Load4(lengths + k), b = Load4(lengths + k + 1);
-    const Float4 ab = a * b;
-    Mask4 over = ab * ab * (one - dot * dot) > bendLimit * (a * a + b * b + two * ab * dot);
-    if (k + 3 >= m) over &= (lanes + k) < m;  // particle m is an end
-    if (!Any4(over)) continue;
-    for (int lane = 0;; ++lane) {
-      if (over[lane]) return k + lane;
-    }
-  }
-  upper[m] = 0.0f;
-  alongRight[m] = 0.0f;
+  _along[0] = _alongRight[0] = _w[0];
+  _side[0] = 1.0f;
+  const Float4 bendLimit = Splat4(bendingLimit * bendingLimit);
+  if (bendingLimit < std::numeric_limits<float>::infinity()) return CoupleLanes<true>(m, 1, bendLimit);
+  return CoupleLanes<false>(m, 1, bendLimit);
+}
+
+void ChainSolver::FinishCouple(int m) {
+  _upper[m] = 0.0f;
+  _alongRight[m] = 0.0f;
   if (!_touchFramesValid) {
     // A touching particle's projection depends on the directions and the split of its
     // inverse mass only, which stay until the next Prepare: worked out once, then read
@@ -715,9 +822,7 @@ int ChainSolver::Couple(int m, float bendingLimit) {
     _touchFramesValid = true;
   }
   for (size_t i = 0; i < _touching.size(); ++i) CoupleTouching(m, _touching[i], i);
-  return -1;
 }
-
 
 void ChainSolver::CoupleTouching(int m, int k, size_t frame) {
   const float* f = &_touchFrames[frame * kTouchFloats];
@@ -927,6 +1032,19 @@ void ChainSolver::Sweep(int m, float compliance) {
 // large tension the two products nearly cancel on a light particle, so their
 // difference is formed in double first and float rounds only what is left.
 void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumulate) {
+  if (_touching.empty()) {
+    accumulate ? UpdateLanes<true, false>(chain, lambdas) : UpdateLanes<false, false>(chain, lambdas);
+  } else {
+    accumulate ? UpdateLanes<true, true>(chain, lambdas) : UpdateLanes<false, true>(chain, lambdas);
+  }
+  MoveTouching(chain);
+}
+
+// Update's pass, told whether it adds to the lambdas and whether any particle touches a
+// surface (the others are all loose then).
+template <bool kAccumulate, bool kTouching>
+void ChainSolver::UpdateLanes(const View chain, std::span<float> lambdas) {
+  constexpr bool accumulate = kAccumulate;
   const int m = chain.elements;
   const float* w = _w.data();
   const float* side = _side.data();
@@ -935,15 +1053,21 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
   const float* nx = _nx.data();
   const float* ny = _ny.data();
   const float* nz = _nz.data();
+  const float* loose = _loose.data();
+  const float cap = kLargestSolveMove * _shortestRest;
+  const Float4 cap2 = Splat4(cap * cap);
   Float4 largest{};
-  for (int j = 0; j <= m; j += 4) {
+  float* slots = chain.positions + 3 * chain.particles[0];
+  // kInner: particles j..j+3 and elements j..j+3 all exist, and with kConsecutive the
+  // particles are consecutive slots.
+  auto block = [&]<bool kInner, bool kConsecutive>(int j) __attribute__((always_inline)) {
     // Impulses that would still push after the active-set rounds are cut to zero.
     const Double2 zero{0.0, 0.0};
     const Double2 in0 = Min2(Load2(lambda + j), zero), in1 = Min2(Load2(lambda + j + 2), zero);
     const Double2 out0 = Min2(Load2(lambda + j + 1), zero), out1 = Min2(Load2(lambda + j + 3), zero);
     const Float4 out = ToFloat4(out0, out1);
     const Float4 d = ToFloat4(in0 - out0, in1 - out1);
-    if (j + 3 < m) {
+    if (kInner || j + 3 < m) {
       Store4(lambdas.data() + j, accumulate ? Load4(lambdas.data() + j) + out : out);
     } else {
       // Lanes through memory here only, not in every block (see below).
@@ -966,14 +1090,18 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
     const Float4 toward = Select4(uu > tiny, (one - soft) * (vx * ux + vy * uy + vz * uz) /
                                                  Select4(uu > tiny, uu, one),
                                   Float4{});
-    // Touching particles move in the pass below.
-    const Float4 free = Load4(_loose.data() + j);
-    Float4 dx = wj * (soft * vx + toward * ux) * free;
-    Float4 dy = wj * (soft * vy + toward * uy) * free;
-    Float4 dz = wj * (soft * vz + toward * uz) * free;
+    Float4 dx = wj * (soft * vx + toward * ux);
+    Float4 dy = wj * (soft * vy + toward * uy);
+    Float4 dz = wj * (soft * vz + toward * uz);
+    if constexpr (kTouching) {
+      // Touching particles move in MoveTouching.
+      const Float4 free = Load4(loose + j);
+      dx = dx * free;
+      dy = dy * free;
+      dz = dz * free;
+    }
     Float4 move2 = dx * dx + dy * dy + dz * dz;
-    const float cap = kLargestSolveMove * _shortestRest;
-    if (const Mask4 over = move2 > Splat4(cap * cap); Any4(over)) {
+    if (const Mask4 over = move2 > cap2; Any4(over)) {
       // In whole lanes: picking single lanes would keep dx, dy and dz in memory for
       // every block.
       const Float4 k = Splat4(cap) / Sqrt4(Select4(over, move2, one));
@@ -983,9 +1111,13 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
       move2 = dx * dx + dy * dy + dz * dz;
     }
     largest = Max4(largest, move2);
+    if (kConsecutive) {
+      AddTriples4(slots + 3 * j, dx, dy, dz);
+      return;
+    }
     if (j + 3 <= m && (chain.consecutive || Consecutive(chain.particles, j))) {
       AddTriples4(chain.positions + 3 * chain.particles[j], dx, dy, dz);
-      continue;
+      return;
     }
     // Single lanes picked by a variable index go through memory: only on this path.
     float ex[4], ey[4], ez[4];
@@ -998,9 +1130,13 @@ void ChainSolver::Update(const View chain, std::span<float> lambdas, bool accumu
       p[1] += ey[lane];
       p[2] += ez[lane];
     }
+  };
+  int j = 0;
+  if (chain.consecutive) {
+    for (; j + 3 < m; j += 4) block.template operator()<true, true>(j);
   }
+  for (; j <= m; j += 4) block.template operator()<false, false>(j);
   _largestMove = std::sqrt(std::max({largest[0], largest[1], largest[2], largest[3]}));
-  MoveTouching(chain);
 }
 
 void ChainSolver::MoveTouching(const View chain) {

@@ -85,13 +85,21 @@ class ChainSolver {
 
   // The view is taken by value: stores through the scratch arrays could otherwise alias
   // it, and its fields would be reloaded on every lane block.
-  void Prepare(View chain, int from, const float* lambdas = nullptr);
+  int Prepare(View chain, int from, const float* lambdas = nullptr, bool coupling = false,
+              float bendingLimit = std::numeric_limits<float>::infinity());
   void SolveBending(const View& chain, int first, float limit);
   static Float4 Stiffness(const float* lambdas, int m, int j, Float4 length, Mask4 elements);
   bool LetEndsWin(View chain);
   bool Straighten(View chain, int from, int to);
   bool DropPushing(int m);
   int Couple(int m, float bendingLimit);
+  template <bool kStiffen, bool kCouple, bool kCheckBending>
+  int PrepareLanes(View chain, int from, const float* lambdas, float bendingLimit);
+  template <bool kCheckBending, bool kInner>
+  Mask4 CoupleBlock(int m, int k, Float4 bendLimit);
+  template <bool kCheckBending>
+  int CoupleLanes(int m, int k, Float4 bendLimit);
+  void FinishCouple(int m);
   void Sweep(int m, float compliance);
   void SolveActive(int m, float compliance);
   void CoupleTouching(int m, int k, size_t frame);
@@ -101,6 +109,8 @@ class ChainSolver {
   bool MayHaveStretched() const;
   bool Stretched(View chain) const;
   void Update(View chain, std::span<float> lambdas, bool accumulate);
+  template <bool kAccumulate, bool kTouching>
+  void UpdateLanes(View chain, std::span<float> lambdas);
 
   // Per particle, padded to whole lanes: inverse masses, the inverse mass each element
   // sees of it, and the share s of it across the rope (see Stiffen).

@@ -662,8 +662,8 @@ void ParticleSimulation::Substep(float h) {
 namespace {
 
 // With kDerive, the velocities of the substep before are derived first, from
-// (x - previous) / hBefore, in the same pass.
-template <bool kAccelerations, bool kDerive>
+// (x - previous) / hBefore, in the same pass. Without kDamped, keep is 1.
+template <bool kAccelerations, bool kDerive, bool kDamped>
 void IntegrateLanes(int n, float* x, float* p, float* v, const float* a, const float* w,
                     const glm::vec3& gravityStep, float keep, float h, float inverseHBefore) {
   const Float4 g0{gravityStep.x, gravityStep.y, gravityStep.z, gravityStep.x};
@@ -675,7 +675,8 @@ void IntegrateLanes(int n, float* x, float* p, float* v, const float* a, const f
     if constexpr (kAccelerations) push = push + Load4(a + f) * h4;
     const Float4 position = Load4(x + f);
     const Float4 before = kDerive ? (position - Load4(p + f)) * inverseBefore4 : Load4(v + f);
-    const Float4 velocity = (before + push * movable) * keep4;
+    const Float4 free = before + push * movable;
+    const Float4 velocity = kDamped ? free * keep4 : free;
     Store4(v + f, velocity);
     Store4(p + f, position);
     Store4(x + f, position + velocity * h4);
@@ -715,9 +716,14 @@ void ParticleSimulation::Integrate(float h) {
   const float keep = std::max(0.0f, 1.0f - _settings.damping * h);
   const bool derive = std::exchange(_velocitiesPending, false);
   const float inverseBefore = derive ? 1.0f / _pendingH : 0.0f;
-  const auto lanes = _hasAccelerations
-                         ? (derive ? IntegrateLanes<true, true> : IntegrateLanes<true, false>)
-                         : (derive ? IntegrateLanes<false, true> : IntegrateLanes<false, false>);
+  // Undamped (the usual rope), the scaling by keep = 1 is left out: it changes nothing.
+  const auto lanes =
+      keep != 1.0f ? (_hasAccelerations
+                          ? (derive ? IntegrateLanes<true, true, true> : IntegrateLanes<true, false, true>)
+                          : (derive ? IntegrateLanes<false, true, true> : IntegrateLanes<false, false, true>))
+                   : (_hasAccelerations
+                          ? (derive ? IntegrateLanes<true, true, false> : IntegrateLanes<true, false, false>)
+                          : (derive ? IntegrateLanes<false, true, false> : IntegrateLanes<false, false, false>));
   lanes(n, x, p, v, a, w, gravityStep, keep, h, inverseBefore);
 }
 

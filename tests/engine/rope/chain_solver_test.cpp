@@ -71,6 +71,36 @@ INSTANTIATE_TEST_SUITE_P(
                       ChainCase{"PinnedLightRopeHeavierLoad", 0.0f, 1000.0f, 0.001f, 0.02f}),
     [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
 
+// The solve works on lane blocks of four, with the chain's first and last blocks and the
+// last m % 4 elements handled apart from the inner ones. One solver, reused for every
+// chain length from 1 to 40 elements (so that a block it skipped would keep the values
+// of the chain before), must bring every one back to its rest lengths, its pin in place.
+TEST(ChainSolver, EveryChainLengthIsSolvedWhole) {
+  ChainSolver solver;
+  for (int elements = 1; elements <= 40; ++elements) {
+    const float rest = 0.1f;
+    // Lighter particles on longer chains: values left from the chain before are wrong.
+    const float w = 5.0f + static_cast<float>(elements);
+    std::vector<glm::vec3> positions;
+    std::vector<float> inverseMasses;
+    std::vector<int> ids;
+    for (int i = 0; i <= elements; ++i) {
+      positions.emplace_back(0.0f, -rest * 1.05f * static_cast<float>(i), 0.0f);
+      inverseMasses.push_back(i == 0 ? 0.0f : (i == elements ? 0.1f : w));
+      ids.push_back(i);
+    }
+    const std::vector<float> restLengths(elements, rest);
+    std::vector<float> lambdas(elements);
+    solver.Solve(positions.data(), inverseMasses.data(), ids, restLengths, 0.0f, lambdas);
+    EXPECT_EQ(positions[0], glm::vec3(0.0f)) << elements << " elements";
+    for (int i = 0; i < elements; ++i) {
+      EXPECT_NEAR(glm::length(positions[i + 1] - positions[i]), rest, 1e-5f)
+          << "element " << i << " of " << elements;
+      EXPECT_LT(lambdas[i], 0.0f) << "element " << i << " of " << elements;
+    }
+  }
+}
+
 TEST(ChainSolver, ElementBetweenTwoFixedParticlesIsLeftAlone) {
   std::vector<glm::vec3> positions{{0, 0, 0}, {0, 1, 0}, {0, 2.5f, 0}};
   std::vector<float> w{0.0f, 0.0f, 1.0f};
@@ -96,12 +126,12 @@ float LargestBendOffset(const std::vector<glm::vec3>& p) {
   return largest;
 }
 
-// A right-angled kink past the chain's first lane blocks: bending is free up to
+// A right-angled kink at particle `corner`: bending is free up to
 // maxBending (m) from the line through a particle's two neighbours, so repeated solves
 // (the substeps of a rope at rest) open the corner to about that limit; without a
 // limit the corner stays.
-TEST(ChainSolver, BendingLimitStraightensAKinkToTheLimit) {
-  const int corner = 30, elements = 40;
+void BendKinkedChain(int corner) {
+  const int elements = 40;
   const float rest = 0.1f;
   std::vector<glm::vec3> start;
   for (int i = 0; i <= elements; ++i) {
@@ -138,6 +168,14 @@ TEST(ChainSolver, BendingLimitStraightensAKinkToTheLimit) {
       EXPECT_GT(LargestBendOffset(positions), limit * 0.9f);
       EXPECT_EQ(positions[0], start[0]);
     }
+  }
+}
+
+TEST(ChainSolver, BendingLimitStraightensAKinkToTheLimit) {
+  // Corners in the first block, at each lane of an inner one, and near the end.
+  for (const int corner : {2, 9, 10, 11, 12, 30, 37}) {
+    SCOPED_TRACE(corner);
+    BendKinkedChain(corner);
   }
 }
 
