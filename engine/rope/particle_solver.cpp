@@ -49,7 +49,19 @@ std::span<const Ref<ParticleSolver>> ParticleSolver::InScene(Scene& scene) {
   return scene.Service<SolverList>().solvers;
 }
 
-void ParticleSolver::Awake() { _sim.Reserve(256, 8, 64); }
+void ParticleSolver::Awake() { Reserve(); }
+
+void ParticleSolver::Reserve() {
+  _sim.Reserve(kReservedParticles, kReservedBodies, kReservedColliders);
+  _actors.reserve(2);
+  _bodies.reserve(kReservedBodies);
+  _movers.reserve(kReservedBodies);
+  _followedPins.reserve(kReservedBodies);
+  _found.reserve(kReservedColliders);
+  _colliders.reserve(kReservedColliders);
+  _followedColliders.reserve(kReservedColliders);
+  _listeners.reserve(2);
+}
 
 void ParticleSolver::OnEnable() {
   if (Scene* scene = GetScene()) scene->Service<SolverList>().solvers.emplace_back(this);

@@ -80,6 +80,14 @@ class ParticleSolver final : public Behaviour {
   void AddActor(RopeActor& actor);
   void RemoveActor(RopeActor& actor);
 
+  // Sizes the simulation and this solver's own lists for one rope of up to kReservedParticles
+  // particles, so that building it and stepping it allocate nothing. Awake calls it; a solver
+  // made ahead of time (a pool's) may be sized before it joins a scene. Repeating it is free.
+  void Reserve();
+  static constexpr int kReservedParticles = 256;
+  static constexpr int kReservedBodies = 8;
+  static constexpr int kReservedColliders = 64;
+
   // Enabled solvers of `scene`, in the order they were enabled. The list changes when a
   // solver is enabled or disabled: copy it before calling into the solvers.
   static std::span<const Ref<ParticleSolver>> InScene(Scene& scene);

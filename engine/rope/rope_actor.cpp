@@ -161,6 +161,18 @@ void RopeActor::Build() {
   ReserveRoom();
 }
 
+void RopeActor::Reserve() {
+  constexpr size_t room = kReservedParticles;
+  _chains.reserve(2);
+  _groups.reserve(4);
+  _attachments.reserve(2);
+  _particles.reserve(room);
+  _scratch.reserve(room);
+  _scratchRest.reserve(room);
+  _removed.reserve(room);
+  _scratchPath.reserve(room);
+}
+
 void RopeActor::ReserveRoom() {
   if (!_solver || _chains.empty() || _particles.empty()) return;
   const size_t room = std::max<size_t>(kReservedParticles, _particles.size());

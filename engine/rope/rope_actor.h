@@ -79,6 +79,10 @@ class RopeActor final : public Behaviour {
   // Velocities stay. Paid out to its path length first, a rope so laid holds no stretch at all.
   void SpreadAlongPath();
 
+  // Room in the rope's own lists for kReservedParticles particles, two chains and its
+  // attachments, so that a rope made ahead of time (a pool's) is built without allocating.
+  void Reserve();
+
   void RegisterAttachment(ParticleAttachment& attachment);
   void UnregisterAttachment(ParticleAttachment& attachment);
 

@@ -13,6 +13,7 @@
 #include "engine/rope/rope_actor.h"
 #include "engine/rope/rope_blueprint.h"
 #include "game/rope/rope_handler.h"
+#include "game/rope/rope_segment_pool.h"
 #include "tests/game/rope/rope_level_fixture.h"
 
 using rope_test::RopeLevel;
@@ -25,7 +26,8 @@ TEST(RopeUtils, ANewSegmentGetsASolverOfItsOwnAndLeavesTheOldRopeAlone) {
   const size_t oldChildren = oldSolver->Children().size();
   const float oldLength = old->RestLength();
   const auto prefab = level.Handler()._ropePrefab;
-  airlift::SceneObject* made = RopeUtils::CreateRope(glm::vec3(1.0f, 2.0f, 0.0f), old->GetTransform(), *prefab);
+  RopeSegmentPool none;
+  airlift::SceneObject* made = RopeUtils::CreateRope(glm::vec3(1.0f, 2.0f, 0.0f), old->GetTransform(), *prefab, none);
   ASSERT_NE(made, nullptr);
   level.Step();
   EXPECT_NE(made->Parent(), oldSolver);
