@@ -69,6 +69,8 @@ void ParticleSimulation::Reserve(int particles, int bodies, int colliders) {
     spare.restLengths.reserve(n);
     spare.lambdas.reserve(n);
   }
+  _pins.reserve(static_cast<size_t>(bodies));
+  _attachments.reserve(static_cast<size_t>(bodies));
   _bodies.reserve(static_cast<size_t>(bodies));
   _bodyActive.reserve(static_cast<size_t>(bodies));
   _impulses.reserve(static_cast<size_t>(bodies));

@@ -49,13 +49,18 @@ std::span<const Ref<ParticleSolver>> ParticleSolver::InScene(Scene& scene) {
   return scene.Service<SolverList>().solvers;
 }
 
+void ParticleSolver::ReserveInScene(Scene& scene, int solvers) {
+  scene.Service<SolverList>().solvers.reserve(static_cast<size_t>(std::max(solvers, 0)));
+}
+
 void ParticleSolver::Awake() { Reserve(); }
 
 void ParticleSolver::Reserve() {
   _sim.Reserve(kReservedParticles, kReservedBodies, kReservedColliders);
   _actors.reserve(2);
   _bodies.reserve(kReservedBodies);
-  _movers.reserve(kReservedBodies);
+  // Every body whose colliders are near the rope moves some: a ragdoll brings a dozen.
+  _movers.reserve(kReservedColliders);
   _followedPins.reserve(kReservedBodies);
   _found.reserve(kReservedColliders);
   _colliders.reserve(kReservedColliders);
@@ -75,7 +80,11 @@ void ParticleSolver::OnDisable() {
 }
 
 int ParticleSolver::AddCollisionListener(CollisionHandler handler) {
-  _listeners.push_back({_nextListener, std::make_shared<const CollisionHandler>(std::move(handler))});
+  return AddCollisionListener(std::make_shared<const CollisionHandler>(std::move(handler)));
+}
+
+int ParticleSolver::AddCollisionListener(std::shared_ptr<const CollisionHandler> handler) {
+  _listeners.push_back({_nextListener, std::move(handler)});
   return _nextListener++;
 }
 

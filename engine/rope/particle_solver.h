@@ -51,6 +51,8 @@ class ParticleSolver final : public Behaviour {
 
   // Returns an id for RemoveCollisionListener. Handlers may add or remove listeners.
   int AddCollisionListener(CollisionHandler handler);
+  // The same with a handler made ahead of time, which adds it without allocating.
+  int AddCollisionListener(std::shared_ptr<const CollisionHandler> handler);
   void RemoveCollisionListener(int id);
 
   // One coupled step: the bodies are advanced by the caller between the substeps. EndStep
@@ -91,6 +93,8 @@ class ParticleSolver final : public Behaviour {
   // Enabled solvers of `scene`, in the order they were enabled. The list changes when a
   // solver is enabled or disabled: copy it before calling into the solvers.
   static std::span<const Ref<ParticleSolver>> InScene(Scene& scene);
+  // Room in that list for `solvers` solvers, so that enabling them allocates nothing.
+  static void ReserveInScene(Scene& scene, int solvers);
 
   static void Describe(TypeBuilder<ParticleSolver>& t);
 

@@ -128,10 +128,21 @@ void RopeHandler::OnStart() {
   if (const auto* actor = _ropePrefab->Root().GetComponent<airlift::RopeActor>(); actor && actor->blueprint) {
     _thickness = actor->blueprint->thickness;
   }
-  // Each fastening takes its segment from here, so that play allocates nothing.
-  if (const auto* solver = GetScene()->FindObjectOfType<airlift::ParticleSolver>()) {
-    _segments.Fill(solver->Owner(), *_ropePrefab, static_cast<int>(GetScene()->FindObjectsOfType<Bot>().size()));
+  // Each fastening takes its segment from here, and finds room for it in the scene, so that
+  // play allocates nothing: the hand takes the handle, the attachment body the old rope's pin.
+  const std::vector<Bot*> bots = GetScene()->FindObjectsOfType<Bot>();
+  airlift::Scene& scene = *GetScene();
+  if (const auto* solver = scene.FindObjectOfType<airlift::ParticleSolver>()) {
+    const int segments = static_cast<int>(bots.size());
+    _segments.Fill(solver->Owner(), *_ropePrefab, segments);
+    const int solvers = static_cast<int>(airlift::ParticleSolver::InScene(scene).size()) + segments + 1;
+    airlift::ParticleSolver::ReserveInScene(scene, solvers);
   }
+  for (Bot* bot : bots) {
+    if (airlift::Transform* hand = bot->ReturnHand()) hand->Owner().ReserveChildren(1);
+    if (auto* body = bot->ReturnAttachableObject()) body->Owner().ReserveChildren(1);
+  }
+  if (airlift::Transform* anchor = HeliAnchor()) anchor->Owner().ReserveChildren(1);
   const bool fromHeli = _gameController && _gameController->CreateRopeFromHeli();
   StartRoutine(fromHeli ? CreateFirstRopeFromHeli() : CreateFirstRopeFromBot());
 }

@@ -6,6 +6,7 @@
 #include "engine/rope/particle_solver.h"
 #include "engine/rope/rope_actor.h"
 #include "engine/rope/rope_blueprint.h"
+#include "game/rope/rope.h"
 #include "game/rope/rope_utils.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr int kControlPoints = 2;
 
 std::unique_ptr<airlift::SceneObject> EmptySolverCopy(const airlift::SceneObject& solverObject) {
   std::unique_ptr<airlift::SceneObject> copy = airlift::CloneTree(solverObject);
+  copy->ReserveChildren(1);
   if (auto* solver = copy->GetComponent<airlift::ParticleSolver>()) solver->Reserve();
   return copy;
 }
@@ -22,6 +24,7 @@ std::unique_ptr<airlift::SceneObject> EmptySolverCopy(const airlift::SceneObject
 std::unique_ptr<airlift::SceneObject> RopeCopy(const airlift::ObjectTemplate& ropePrefab) {
   std::unique_ptr<airlift::SceneObject> copy = airlift::CloneTree(ropePrefab.Root());
   if (auto* actor = copy->GetComponent<airlift::RopeActor>()) actor->Reserve();
+  if (auto* contacts = copy->GetComponent<Rope>()) contacts->MakeContactHandler();
   return copy;
 }
 
