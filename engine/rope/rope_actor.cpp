@@ -162,10 +162,13 @@ void RopeActor::Build() {
 }
 
 void RopeActor::Reserve() {
-  constexpr size_t room = kReservedParticles;
   _chains.reserve(2);
   _groups.reserve(4);
   _attachments.reserve(2);
+  ReserveLists(kReservedParticles);
+}
+
+void RopeActor::ReserveLists(size_t room) {
   _particles.reserve(room);
   _scratch.reserve(room);
   _scratchRest.reserve(room);
@@ -176,10 +179,7 @@ void RopeActor::Reserve() {
 void RopeActor::ReserveRoom() {
   if (!_solver || _chains.empty() || _particles.empty()) return;
   const size_t room = std::max<size_t>(kReservedParticles, _particles.size());
-  _particles.reserve(room);
-  _scratch.reserve(room);
-  _scratchRest.reserve(room);
-  _removed.reserve(room);
+  ReserveLists(room);
   // The simulation sizes a chain's lists to what it is set to: set once to the full room
   // and back, which leaves the chain as it was (its multipliers are kept from its end).
   ParticleSimulation& sim = _solver->Simulation();

@@ -106,6 +106,7 @@ class RopeActor final : public Behaviour {
   // Room for the rope to reel out to kReservedParticles without allocating: its own lists
   // and its main chain in the simulation.
   void ReserveRoom();
+  void ReserveLists(size_t room);
   int GlobalElement(int element, int& chain, int& local) const;
 
   // As many particles as a rope's solver reserves (ParticleSolver::Awake): a throw pays out
