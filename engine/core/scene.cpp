@@ -13,6 +13,8 @@ Scene::Scene(Engine& engine, std::string name, std::string path, int buildIndex)
       _routines(engine.GetTime()) {
   // Room for what a level destroys in one frame (a demolition, a ragdoll's rig) and the walks.
   constexpr size_t kRoom = 256;
+  // A level's behaviours, with the ropes and pieces play adds.
+  _behaviours.reserve(4 * kRoom);
   _pendingObjects.reserve(kRoom);
   _pendingComponents.reserve(kRoom);
   _destroyingObjects.reserve(kRoom);
