@@ -130,8 +130,8 @@ void RopeHandler::OnStart() {
   }
   // Each fastening takes its segment from here, and finds room for it in the scene, so that
   // play allocates nothing: the hand takes the handle, the attachment body the old rope's pin.
-  const std::vector<Bot*> bots = GetScene()->FindObjectsOfType<Bot>();
   airlift::Scene& scene = *GetScene();
+  const std::vector<Bot*> bots = scene.FindObjectsOfType<Bot>();
   if (const auto* solver = scene.FindObjectOfType<airlift::ParticleSolver>()) {
     const int segments = static_cast<int>(bots.size());
     _segments.Fill(solver->Owner(), *_ropePrefab, segments);
