@@ -27,6 +27,14 @@ void Animator::Describe(TypeBuilder<Animator>& t) {
   t.Field("unscaledTime", &Animator::unscaledTime);
 }
 
+void Animator::Awake() {
+  // Room for the bindings, so that an animator first played during play binds without
+  // allocating.
+  if (!Prepare()) return;
+  _channels.reserve(_bound->channels.size());
+  _fadeChannels.reserve(_bound->channels.size());
+}
+
 void Animator::OnEnable() {
   if (Scene* scene = GetScene()) scene->Service<AnimatorRegistry>().Add(*this);
 }

@@ -66,6 +66,7 @@ class Animator final : public Component {
   static void Describe(TypeBuilder<Animator>& t);
 
  protected:
+  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
 

@@ -12,7 +12,8 @@ class Animator;
 // The live animators of one scene, in the order they were enabled.
 class AnimatorRegistry final : public SceneService {
  public:
-  explicit AnimatorRegistry(Scene&) {}
+  // Room for a level's animators, those that wake during play included.
+  explicit AnimatorRegistry(Scene&) { _animators.reserve(64); }
 
   void Add(Animator& animator);
   void Remove(Animator& animator);

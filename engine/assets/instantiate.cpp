@@ -91,7 +91,11 @@ SceneObject& Instantiate(const ObjectTemplate& objectTemplate, Scene& scene, Sce
 
 SceneObject& Instantiate(const SceneObject& original, Scene& scene, const glm::vec3& position,
                          const glm::quat& rotation, SceneObject* parent) {
-  std::unique_ptr<SceneObject> copy = CloneTree(original);
+  return AdoptAt(CloneTree(original), scene, position, rotation, parent);
+}
+
+SceneObject& AdoptAt(std::unique_ptr<SceneObject> copy, Scene& scene, const glm::vec3& position,
+                     const glm::quat& rotation, SceneObject* parent) {
   // The copy is detached still, so its local pose is the world pose relative to `parent`.
   Transform& transform = copy->GetTransform();
   if (parent) {

@@ -35,4 +35,9 @@ SceneObject& Instantiate(const SceneObject& original, Scene& scene, const glm::v
 SceneObject& Instantiate(const ObjectTemplate& objectTemplate, Scene& scene, const glm::vec3& position,
                          const glm::quat& rotation, SceneObject* parent = nullptr);
 
+// Adopts a detached tree (a CloneTree copy made ahead of time) exactly as Instantiate adopts
+// its copy: placed at the world pose under `parent`, then woken.
+SceneObject& AdoptAt(std::unique_ptr<SceneObject> copy, Scene& scene, const glm::vec3& position,
+                     const glm::quat& rotation, SceneObject* parent = nullptr);
+
 }  // namespace airlift

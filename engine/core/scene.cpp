@@ -10,7 +10,18 @@ namespace airlift {
 
 Scene::Scene(Engine& engine, std::string name, std::string path, int buildIndex)
     : _engine(engine), _name(std::move(name)), _path(std::move(path)), _buildIndex(buildIndex),
-      _routines(engine.GetTime()) {}
+      _routines(engine.GetTime()) {
+  // Room for what a level destroys in one frame (a demolition, a ragdoll's rig) and the walks.
+  constexpr size_t kRoom = 256;
+  // A level's behaviours, with the ropes and pieces play adds.
+  _behaviours.reserve(4 * kRoom);
+  _pendingObjects.reserve(kRoom);
+  _pendingComponents.reserve(kRoom);
+  _destroyingObjects.reserve(kRoom);
+  _destroyingComponents.reserve(kRoom);
+  _activationWalk.reserve(kRoom);
+  _destroyWalk.reserve(kRoom);
+}
 
 Scene::~Scene() {
   // Tear down while the services still exist: components unhook from them as they go.
@@ -149,15 +160,17 @@ void Scene::SendTreeDestroyCallbacks(SceneObject& top, std::vector<Ref<SceneObje
   // OnDisable and OnDestroy may move objects into or out of the tree, so each round lists the
   // tree before any callback runs and calls every listed object that still exists, wherever
   // it is now. Objects moved in are met by the next round; the walk ends when one calls nobody.
+  // Each round is listed at the end of `listed` and walked by index there: a callback may
+  // append to it.
   const Ref<SceneObject> anchor(&top);
-  std::vector<Ref<SceneObject>> round;
   bool called = true;
   while (called && anchor) {
     called = false;
-    round.clear();
-    AppendChildrenFirst(top, round);
-    for (const Ref<SceneObject>& ref : round) {
-      SceneObject* o = ref.Get();
+    const size_t begin = listed.size();
+    AppendChildrenFirst(top, listed);
+    const size_t end = listed.size();
+    for (size_t k = begin; k < end; ++k) {
+      SceneObject* o = listed[k].Get();
       if (!o) continue;
       if (!o->_destroying) o->MarkDestroying();  // moved in by a callback: it goes with the tree
       // By index: callbacks may add components, which are called in turn.
@@ -168,14 +181,16 @@ void Scene::SendTreeDestroyCallbacks(SceneObject& top, std::vector<Ref<SceneObje
         called = true;
       }
     }
-    listed.insert(listed.end(), round.begin(), round.end());
   }
 }
 
 void Scene::DestroyNow(SceneObject& object) {
   object.MarkDestroying();
-  std::vector<Ref<SceneObject>> listed;
-  SendTreeDestroyCallbacks(object, listed);
+  // The objects called are listed at the end of the walk, which keeps its room from one
+  // destruction to the next; a nested destruction lists its own after them.
+  const size_t begin = _destroyWalk.size();
+  SendTreeDestroyCallbacks(object, _destroyWalk);
+  const size_t end = _destroyWalk.size();
   // Walked by hand: the look-ups skip components marked as being destroyed, which by now are all.
   auto unregister = [this](auto& self, SceneObject& o) -> void {
     for (const auto& c : o.Components()) {
@@ -187,10 +202,11 @@ void Scene::DestroyNow(SceneObject& object) {
   std::unique_ptr<SceneObject> owned = object.DetachFromParent();
   owned.reset();
   // Objects a callback moved out of the tree were asked to go with it: they go now.
-  for (const Ref<SceneObject>& ref : listed) {
-    SceneObject* o = ref.Get();
+  for (size_t k = begin; k < end; ++k) {
+    SceneObject* o = _destroyWalk[k].Get();
     if (Scene* home = o ? o->GetScene() : nullptr) home->DestroyNow(*o);
   }
+  _destroyWalk.erase(_destroyWalk.begin() + static_cast<std::ptrdiff_t>(begin), _destroyWalk.end());
 }
 
 void Scene::DestroyNow(Component& component) {

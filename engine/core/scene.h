@@ -99,6 +99,7 @@ class Scene {
   void RefreshActivation(SceneObject* top);
   // Destruction callbacks to every component of the tree below `top` that has not had them;
   // `listed` receives every object the walk met.
+  // Appends every object it called to `listed`.
   static void SendTreeDestroyCallbacks(SceneObject& top, std::vector<Ref<SceneObject>>& listed);
   void DestroyNow(SceneObject& object);
   void DestroyNow(Component& component);
@@ -115,6 +116,7 @@ class Scene {
   std::vector<Ref<SceneObject>> _destroyingObjects;  // the round ApplyDestructions is working on
   std::vector<Ref<Component>> _destroyingComponents;
   std::vector<Ref<SceneObject>> _activationWalk;  // the walks in progress, outermost first
+  std::vector<Ref<SceneObject>> _destroyWalk;     // what DestroyNow calls go through, likewise
   RoutineScheduler _routines;
   ServiceList<SceneService> _services;
 };

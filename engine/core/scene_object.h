@@ -32,6 +32,8 @@ class SceneObject final : public Object {
   Scene* GetScene() const { return _scene; }
   SceneObject* Parent() const { return _parent; }
   const std::vector<std::unique_ptr<SceneObject>>& Children() const { return _children; }
+  // Room for `more` children beyond the present ones, so that adding them allocates nothing.
+  void ReserveChildren(size_t more) { _children.reserve(_children.size() + more); }
   const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
   // Children by name, one level per '/' ("Hips/Hand"); null when a step does not exist.
   SceneObject* FindChild(std::string_view path) const;

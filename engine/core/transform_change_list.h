@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -8,9 +9,15 @@ namespace airlift {
 // Where watched Transforms report that they may have moved (see Transform::Watch): keys in the
 // watcher's own numbering, each listed once until the watcher clears the list. Owned by the
 // watcher. It grows to the largest key and the number of keys marked at once, and then marks
-// without allocating.
+// without allocating; it starts with room for a level's bodies and colliders.
 class TransformChangeList {
  public:
+  static constexpr size_t kRoom = 512;
+  TransformChangeList() {
+    _changed.reserve(kRoom);
+    _listed.reserve(kRoom);
+  }
+
   void Mark(uint32_t key) {
     if (key >= _listed.size()) _listed.resize(key + 1, 0);
     if (_listed[key]) return;

@@ -47,6 +47,12 @@ void FabrikChain::Describe(TypeBuilder<FabrikChain>& t) {
   t.Field("tolerance", &FabrikChain::tolerance);
 }
 
+void FabrikChain::Awake() {
+  // A chain switched on during play solves its first time without allocating.
+  _lengths.reserve(joints.size());
+  _points.reserve(joints.size());
+}
+
 bool FabrikChain::Measure() {
   if (joints.size() < 2) return false;
   for (const auto& j : joints) {

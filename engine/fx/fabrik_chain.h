@@ -35,6 +35,7 @@ class FabrikChain final : public Behaviour {
   static void Describe(TypeBuilder<FabrikChain>& t);
 
  protected:
+  void Awake() override;
   void LateUpdate() override { Solve(); }
 
  private:

@@ -5,6 +5,10 @@
 namespace airlift {
 
 void TakeChain(const SceneObject& o, std::vector<ChainLink>& chain) {
+  // Deeper than a bot's hand below the scene's root: a handle put in the hand during play, or
+  // a ragdoll's bone, records its longer chain without growing the list link by link.
+  constexpr size_t kRoom = 24;
+  if (chain.capacity() < kRoom) chain.reserve(kRoom);
   size_t count = 0;
   for (const SceneObject* s = &o; s; s = s->Parent()) {
     if (count == chain.size()) chain.emplace_back();

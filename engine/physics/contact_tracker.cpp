@@ -10,8 +10,9 @@
 namespace airlift {
 
 // Room for the pairs of a busy level from the start, so that a pair touching for the first
-// time mid-level does not grow the lists in the middle of a step.
-constexpr size_t kReservedPairs = 64;
+// time mid-level does not grow the lists in the middle of a step: a long chain of bots and
+// ragdolls lying on a roof touches in some hundreds of pairs.
+constexpr size_t kReservedPairs = 512;
 
 ContactTracker::ContactTracker() {
   _current.reserve(kReservedPairs);

@@ -74,6 +74,19 @@ void ParticleSimulation::Reserve(int particles, int bodies, int colliders) {
   _contacts.reserve(n);
   _contactNext.reserve(n);
   _chainSolver.Reserve(particles);
+  // A rope's chain and the one a tear splits off.
+  constexpr size_t kChains = 2;
+  _chains.reserve(kChains);
+  _freeChains.reserve(kChains);
+  _start.rampRests.reserve(kChains);
+  while (_chains.size() + _spareChains.size() < kChains) {
+    Chain& spare = _spareChains.emplace_back();
+    spare.particles.reserve(n);
+    spare.restLengths.reserve(n);
+    spare.lambdas.reserve(n);
+  }
+  _pins.reserve(static_cast<size_t>(bodies));
+  _attachments.reserve(static_cast<size_t>(bodies));
   _bodies.reserve(static_cast<size_t>(bodies));
   _bodyActive.reserve(static_cast<size_t>(bodies));
   _impulses.reserve(static_cast<size_t>(bodies));
@@ -201,6 +214,10 @@ int ParticleSimulation::AddChain(std::span<const int> particles,
     chain = _freeChains.back();
     _freeChains.pop_back();
     _chains[static_cast<size_t>(chain)] = Chain{};
+  } else if (!_spareChains.empty()) {
+    _chains.push_back(std::move(_spareChains.back()));
+    _spareChains.pop_back();
+    _start.rampRests.reserve(_chains.size());
   } else {
     _chains.emplace_back();
     _start.rampRests.reserve(_chains.size());  // copied per chain by each repeatable substep

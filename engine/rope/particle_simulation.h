@@ -271,6 +271,8 @@ class ParticleSimulation {
 
   std::vector<Chain> _chains;
   std::vector<int> _freeChains;
+  // Chains sized by Reserve, taken by AddChain before it makes an empty one.
+  std::vector<Chain> _spareChains;
   ChainSolver _chainSolver;
   std::vector<PinState> _pins;
   std::vector<Attachment> _attachments;

@@ -49,7 +49,24 @@ std::span<const Ref<ParticleSolver>> ParticleSolver::InScene(Scene& scene) {
   return scene.Service<SolverList>().solvers;
 }
 
-void ParticleSolver::Awake() { _sim.Reserve(256, 8, 64); }
+void ParticleSolver::ReserveInScene(Scene& scene, int solvers) {
+  scene.Service<SolverList>().solvers.reserve(static_cast<size_t>(std::max(solvers, 0)));
+}
+
+void ParticleSolver::Awake() { Reserve(); }
+
+void ParticleSolver::Reserve() {
+  _sim.Reserve(kReservedParticles, kReservedBodies, kReservedColliders);
+  _actors.reserve(2);
+  _bodies.reserve(kReservedBodies);
+  // Every body whose colliders are near the rope moves some: a ragdoll brings a dozen.
+  _movers.reserve(kReservedColliders);
+  _followedPins.reserve(kReservedBodies);
+  _found.reserve(kReservedColliders);
+  _colliders.reserve(kReservedColliders);
+  _followedColliders.reserve(kReservedColliders);
+  _listeners.reserve(2);
+}
 
 void ParticleSolver::OnEnable() {
   if (Scene* scene = GetScene()) scene->Service<SolverList>().solvers.emplace_back(this);
@@ -63,7 +80,11 @@ void ParticleSolver::OnDisable() {
 }
 
 int ParticleSolver::AddCollisionListener(CollisionHandler handler) {
-  _listeners.push_back({_nextListener, std::make_shared<const CollisionHandler>(std::move(handler))});
+  return AddCollisionListener(std::make_shared<const CollisionHandler>(std::move(handler)));
+}
+
+int ParticleSolver::AddCollisionListener(std::shared_ptr<const CollisionHandler> handler) {
+  _listeners.push_back({_nextListener, std::move(handler)});
   return _nextListener++;
 }
 

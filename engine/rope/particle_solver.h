@@ -51,6 +51,8 @@ class ParticleSolver final : public Behaviour {
 
   // Returns an id for RemoveCollisionListener. Handlers may add or remove listeners.
   int AddCollisionListener(CollisionHandler handler);
+  // The same with a handler made ahead of time, which adds it without allocating.
+  int AddCollisionListener(std::shared_ptr<const CollisionHandler> handler);
   void RemoveCollisionListener(int id);
 
   // One coupled step: the bodies are advanced by the caller between the substeps. EndStep
@@ -80,9 +82,19 @@ class ParticleSolver final : public Behaviour {
   void AddActor(RopeActor& actor);
   void RemoveActor(RopeActor& actor);
 
+  // Sizes the simulation and this solver's own lists for one rope of up to kReservedParticles
+  // particles, so that building it and stepping it allocate nothing. Awake calls it; a solver
+  // made ahead of time (a pool's) may be sized before it joins a scene. Repeating it is free.
+  void Reserve();
+  static constexpr int kReservedParticles = 256;
+  static constexpr int kReservedBodies = 8;
+  static constexpr int kReservedColliders = 64;
+
   // Enabled solvers of `scene`, in the order they were enabled. The list changes when a
   // solver is enabled or disabled: copy it before calling into the solvers.
   static std::span<const Ref<ParticleSolver>> InScene(Scene& scene);
+  // Room in that list for `solvers` solvers, so that enabling them allocates nothing.
+  static void ReserveInScene(Scene& scene, int solvers);
 
   static void Describe(TypeBuilder<ParticleSolver>& t);
 

@@ -161,13 +161,25 @@ void RopeActor::Build() {
   ReserveRoom();
 }
 
-void RopeActor::ReserveRoom() {
-  if (!_solver || _chains.empty() || _particles.empty()) return;
-  const size_t room = std::max<size_t>(kReservedParticles, _particles.size());
+void RopeActor::Reserve() {
+  _chains.reserve(2);
+  _groups.reserve(4);
+  _attachments.reserve(2);
+  ReserveLists(kReservedParticles);
+}
+
+void RopeActor::ReserveLists(size_t room) {
   _particles.reserve(room);
   _scratch.reserve(room);
   _scratchRest.reserve(room);
   _removed.reserve(room);
+  _scratchPath.reserve(room);
+}
+
+void RopeActor::ReserveRoom() {
+  if (!_solver || _chains.empty() || _particles.empty()) return;
+  const size_t room = std::max<size_t>(kReservedParticles, _particles.size());
+  ReserveLists(room);
   // The simulation sizes a chain's lists to what it is set to: set once to the full room
   // and back, which leaves the chain as it was (its multipliers are kept from its end).
   ParticleSimulation& sim = _solver->Simulation();

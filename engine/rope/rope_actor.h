@@ -79,6 +79,10 @@ class RopeActor final : public Behaviour {
   // Velocities stay. Paid out to its path length first, a rope so laid holds no stretch at all.
   void SpreadAlongPath();
 
+  // Room in the rope's own lists for kReservedParticles particles, two chains and its
+  // attachments, so that a rope made ahead of time (a pool's) is built without allocating.
+  void Reserve();
+
   void RegisterAttachment(ParticleAttachment& attachment);
   void UnregisterAttachment(ParticleAttachment& attachment);
 
@@ -102,6 +106,7 @@ class RopeActor final : public Behaviour {
   // Room for the rope to reel out to kReservedParticles without allocating: its own lists
   // and its main chain in the simulation.
   void ReserveRoom();
+  void ReserveLists(size_t room);
   int GlobalElement(int element, int& chain, int& local) const;
 
   // As many particles as a rope's solver reserves (ParticleSolver::Awake): a throw pays out

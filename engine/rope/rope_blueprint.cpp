@@ -47,6 +47,19 @@ void RopeBlueprint::ClearDefaultPoints() {
   _generated = false;
 }
 
+void RopeBlueprint::Reserve(int points, int particles) {
+  const size_t n = static_cast<size_t>(std::max(particles, 0));
+  _points.reserve(static_cast<size_t>(std::max(points, 0)) + static_cast<size_t>(_defaultPoints));
+  _arc.reserve(static_cast<size_t>(std::max(points - 1, 1) * kSamplesPerSegment) + 1);
+  _pointArc.reserve(static_cast<size_t>(std::max(points, 2)));
+  _particles.positions.reserve(n);
+  _particles.inverseMasses.reserve(n);
+  _particles.radii.reserve(n);
+  _particles.phases.reserve(n);
+  _particles.restLengths.reserve(n);
+  _particles.groups.reserve(static_cast<size_t>(std::max(points, 2)));
+}
+
 void RopeBlueprint::ClearControlPoints() {
   _points.clear();
   _defaultPoints = 0;
@@ -70,7 +83,14 @@ Routine RopeBlueprint::Generate() {
 }
 
 void RopeBlueprint::Build() {
-  _particles = {};
+  // Cleared, not replaced: a reserved blueprint keeps its room.
+  _particles.positions.clear();
+  _particles.inverseMasses.clear();
+  _particles.radii.clear();
+  _particles.phases.clear();
+  _particles.restLengths.clear();
+  _particles.groups.clear();
+  _particles.restLength = 0.0f;
   _generated = false;
   const std::string where = assetPath.empty() ? std::string("RopeBlueprint") : assetPath;
   if (_points.size() < 2) {
@@ -84,8 +104,10 @@ void RopeBlueprint::Build() {
   }
   // Arc length table over the whole path.
   const int segments = static_cast<int>(_points.size()) - 1;
-  std::vector<float> arc(static_cast<size_t>(segments * kSamplesPerSegment) + 1, 0.0f);
-  std::vector<float> pointArc(_points.size(), 0.0f);
+  std::vector<float>& arc = _arc;
+  std::vector<float>& pointArc = _pointArc;
+  arc.assign(static_cast<size_t>(segments * kSamplesPerSegment) + 1, 0.0f);
+  pointArc.assign(_points.size(), 0.0f);
   glm::vec3 previous = _points[0].position;
   for (int s = 0; s < segments; ++s) {
     for (int k = 1; k <= kSamplesPerSegment; ++k) {

@@ -53,6 +53,9 @@ class RopeBlueprint final : public DataAsset {
   void AddControlPoint(const RopeControlPoint& point);
   void ClearDefaultPoints();
   void ClearControlPoints();
+  // Room for `points` control points (beside the default ones) and a path of up to
+  // `particles` particles, so that building and generating it allocate nothing.
+  void Reserve(int points, int particles);
 
   // Distance between neighbouring particles the resolution asks for, m.
   float Spacing() const;
@@ -71,6 +74,7 @@ class RopeBlueprint final : public DataAsset {
   std::vector<RopeControlPoint> _points;
   int _defaultPoints = 0;
   RopeParticles _particles;
+  std::vector<float> _arc, _pointArc;  // Build's arc-length tables, kept for their room
   bool _generated = false;
 };
 

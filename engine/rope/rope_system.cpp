@@ -15,6 +15,9 @@ void RopeSystem::PhysicsStep(Engine& engine, Scene& scene) {
   // A copy: listeners called at the end of a solver's step may enable or disable solvers.
   const std::span<const Ref<ParticleSolver>> enabled = ParticleSolver::InScene(scene);
   _solvers.clear();
+  // More solvers than a level's ropes: a new rope's first step finds room.
+  constexpr size_t kRoom = 64;
+  if (_solvers.capacity() < kRoom) _solvers.reserve(kRoom);
   for (const Ref<ParticleSolver>& s : enabled) {
     if (ParticleSolver* solver = s.Get()) _solvers.push_back(solver);
   }

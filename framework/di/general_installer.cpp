@@ -1,6 +1,7 @@
 #include "framework/di/general_installer.h"
 
 #include <algorithm>
+#include <array>
 #include <typeindex>
 
 #include "engine/core/component.h"
@@ -13,23 +14,28 @@ namespace {
 // A target seen through its lifetime, so that a component deleted by an earlier target's
 // OnInit is passed over instead of being called.
 struct Target {
-  IInject* inject;
+  IInject* inject = nullptr;
   airlift::Ref<airlift::Object> life;
-  bool tracked;  // false for an IInject that is no airlift::Object: nothing to fill, always called
+  bool tracked = false;  // false for an IInject that is no airlift::Object: nothing to fill, always called
   airlift::Object* Object() const { return tracked ? life.Get() : nullptr; }
   bool Alive() const { return !tracked || life; }
 };
 
 }  // namespace
 
-void GeneralInstaller::Inject(const std::vector<IInject*>& to, const InjectionList& injection) const {
-  std::vector<Target> targets;
-  targets.reserve(to.size());
+void GeneralInstaller::Inject(std::span<IInject* const> to, const InjectionList& injection) const {
+  constexpr size_t kOnStack = 4;
+  std::array<Target, kOnStack> few;
+  std::vector<Target> many;
+  if (to.size() > kOnStack) many.resize(to.size());
+  const std::span<Target> room = to.size() > kOnStack ? std::span<Target>(many) : std::span<Target>(few);
+  size_t count = 0;
   for (IInject* inject : to) {
     if (!inject) continue;
     auto* object = dynamic_cast<airlift::Object*>(inject);
-    targets.push_back(Target{inject, airlift::Ref<airlift::Object>(object), object != nullptr});
+    room[count++] = Target{inject, airlift::Ref<airlift::Object>(object), object != nullptr};
   }
+  const std::span<const Target> targets = room.first(count);
 
   for (const Target& target : targets) {
     if (airlift::Object* object = target.Object()) Fill(*object, injection);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "engine/core/ref.h"
@@ -25,7 +26,8 @@ class GeneralInstaller {
   //    declared type, or empty when there is none; skipped when the target is destroyed.
   // Then OnInit on every target, then OnStart on every target. Nothing is caught: an exception
   // ends the pass at once and reaches the caller.
-  void Inject(const std::vector<IInject*>& to, const InjectionList& injection) const;
+  // A short list (a component made during play) is walked without allocating.
+  void Inject(std::span<IInject* const> to, const InjectionList& injection) const;
 
  private:
   static void Fill(airlift::Object& target, const InjectionList& injection);

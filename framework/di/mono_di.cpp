@@ -50,4 +50,12 @@ void MonoDI::FixDependencies(const std::vector<IInject*>& list) {
   _generalInstaller.Inject(list, _toInject);
 }
 
+void MonoDI::FixDependencies(IInject& one) {
+  IInject* const list[] = {&one};
+  if (!_built) {
+    throw std::logic_error(Owner().PathName() + ": MonoDI.FixDependencies called before the bootstrap started");
+  }
+  _generalInstaller.Inject(list, _toInject);
+}
+
 }  // namespace Template::Scripts::DI

@@ -38,6 +38,8 @@ class MonoDI final : public airlift::Behaviour {
   // Wires components made after the scene started: Inject(list, injection list). Throws
   // std::logic_error when called before this bootstrap's Start has built the list.
   void FixDependencies(const std::vector<IInject*>& list);
+  // The same for one component (a rope segment made during play), without a list to build.
+  void FixDependencies(IInject& one);
 
   const GeneralInstaller::InjectionList& InjectionList() const { return _toInject; }
 

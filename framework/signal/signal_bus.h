@@ -80,7 +80,10 @@ class SignalBus final : public airlift::Object {
   // dispatch of T runs, removals only mark their slots (the outermost dispatch erases them).
   template <class T>
   void Fire(const T& data) {
-    List<T>& list = GetList<T>();
+    // A signal nobody has subscribed to has no list, and gets none: firing it allocates nothing.
+    List<T>* found = FindList<T>();
+    if (!found) return;
+    List<T>& list = *found;
     DispatchScope scope(*this, list);
     const size_t count = list.slots.size();
     for (size_t i = 0; i < count; ++i) {
@@ -226,6 +229,12 @@ class SignalBus final : public airlift::Object {
       }
     }
     list.Compact();
+  }
+
+  template <class T>
+  List<T>* FindList() {
+    auto it = _dictionary.find(std::type_index(typeid(T)));
+    return it == _dictionary.end() ? nullptr : static_cast<List<T>*>(it->second.get());
   }
 
   // The list of T, made empty on first use.

@@ -336,9 +336,10 @@ void GameController::LetRopesGive() {
 void GameController::AddMoney(int32_t amount) {
   SetMoney(SaturatingAdd(Money(), amount));
   if (!_view) return;
-  airlift::Ref<View> view = _view;
-  StartRoutine(_view->SmoothMoneyUpdate(0, amount, [view](int32_t value) {
-    if (view) view->UpdateWinPanelMoneyCounter(value);
+  // The routine is this controller's and ends with it, so the callback may hold the controller
+  // and find the view through its Ref; so small a capture is stored without allocating.
+  StartRoutine(_view->SmoothMoneyUpdate(0, amount, [this](int32_t value) {
+    if (_view) _view->UpdateWinPanelMoneyCounter(value);
   }));
 }
 

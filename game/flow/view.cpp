@@ -1,6 +1,7 @@
 #include "game/flow/view.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -194,16 +195,22 @@ void View::OnGameOver(Signals::OnFinishGame obj) {
 airlift::Routine View::FillAmountOfStars(int32_t amount) {
   if (!starsParent) co_return;
   if (starsParent->Parent()) starsParent->Parent()->SetActive(true);
-  std::vector<airlift::Image*> images = starsParent->GetComponentsInChildren<airlift::Image>(false);
-  const size_t earned = std::min(images.size(), static_cast<size_t>(std::max(amount, 0)));
-  std::vector<airlift::Ref<airlift::Image>> stars;
+  // Kept in the routine's frame, not in lists: the panel's appearance allocates nothing.
+  constexpr size_t kMostStars = 8;
+  std::array<airlift::Ref<airlift::Image>, kMostStars> stars;
+  const size_t wanted = std::min(kMostStars, static_cast<size_t>(std::max(amount, 0)));
+  size_t earned = 0;
+  starsParent->ForEachComponentInChildren<airlift::Image>(
+      [&](airlift::Image& image) {
+        if (earned == wanted) return;
+        image.sprite = _fullStar;
+        image.color = _fullStarColor;
+        image.GetTransform().SetLocalScale(glm::vec3(0.0f));
+        stars[earned++].Reset(&image);
+      },
+      false);
   for (size_t i = 0; i < earned; ++i) {
-    images[i]->sprite = _fullStar;
-    images[i]->color = _fullStarColor;
-    images[i]->GetTransform().SetLocalScale(glm::vec3(0.0f));
-    stars.emplace_back(images[i]);
-  }
-  for (const auto& star : stars) {
+    const airlift::Ref<airlift::Image>& star = stars[i];
     co_await airlift::WaitSeconds{StarPopInterval};
     if (!star) continue;
     airlift::Ref<airlift::Image> target = star;

@@ -21,10 +21,8 @@ airlift::SceneObject* Hook::JointObject() const {
 }
 
 airlift::FixedJoint* Hook::Joint() const {
-  for (airlift::FixedJoint* joint : JointObject()->GetComponents<airlift::FixedJoint>()) {
-    if (!joint->IsDestroying()) return joint;
-  }
-  return nullptr;
+  // The look-up skips a joint on its way out, and builds no list.
+  return JointObject()->GetComponent<airlift::FixedJoint>();
 }
 
 void Hook::Attach(bool value) {

@@ -25,15 +25,20 @@ void Rope::Start() { StartRoutine(InjectNextFrame()); }
 
 airlift::Routine Rope::InjectNextFrame() {
   co_await airlift::NextFrame{};
-  if (auto& bootstrap = Template::Scripts::DI::MonoDI::Instance) bootstrap->FixDependencies({this});
+  if (auto& bootstrap = Template::Scripts::DI::MonoDI::Instance) bootstrap->FixDependencies(*this);
 }
 
 void Rope::OnInit() {
   Unsubscribe();
   _solver = Owner().GetComponentInParent<airlift::ParticleSolver>();
   if (!_solver) return;
+  if (!_contactHandler) MakeContactHandler();
+  _listener = _solver->AddCollisionListener(_contactHandler);
+}
+
+void Rope::MakeContactHandler() {
   airlift::Ref<Rope> self(this);
-  _listener = _solver->AddCollisionListener(
+  _contactHandler = std::make_shared<const airlift::ParticleSolver::CollisionHandler>(
       [self](airlift::ParticleSolver& solver, std::span<const airlift::ParticleContact> contacts) {
         if (self) self->OnContacts(solver, contacts);
       });

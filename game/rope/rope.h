@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <span>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
+#include "engine/rope/particle_solver.h"
 #include "framework/di/i_inject.h"
 
 namespace airlift {
@@ -39,6 +41,9 @@ class Rope final : public airlift::Behaviour, public Template::Scripts::DI::IInj
   // Fires OnAttachObject for `obj` unless it is attached already or this is not
   // wired yet.
   void Attach(Attachable& obj);
+  // Makes the handler it gives its solver for the collision event, ahead of time: a segment
+  // made while the level loads does, so that wiring it during play allocates nothing.
+  void MakeContactHandler();
   // The solver's collision event.
   void OnContacts(airlift::ParticleSolver& solver, std::span<const airlift::ParticleContact> contacts);
 
@@ -56,4 +61,5 @@ class Rope final : public airlift::Behaviour, public Template::Scripts::DI::IInj
 
   airlift::Ref<airlift::ParticleSolver> _solver;
   int _listener = 0;
+  std::shared_ptr<const airlift::ParticleSolver::CollisionHandler> _contactHandler;
 };

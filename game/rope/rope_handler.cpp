@@ -128,6 +128,21 @@ void RopeHandler::OnStart() {
   if (const auto* actor = _ropePrefab->Root().GetComponent<airlift::RopeActor>(); actor && actor->blueprint) {
     _thickness = actor->blueprint->thickness;
   }
+  // Each fastening takes its segment from here, and finds room for it in the scene, so that
+  // play allocates nothing: the hand takes the handle, the attachment body the old rope's pin.
+  airlift::Scene& scene = *GetScene();
+  const std::vector<Bot*> bots = scene.FindObjectsOfType<Bot>();
+  if (const auto* solver = scene.FindObjectOfType<airlift::ParticleSolver>()) {
+    const int segments = static_cast<int>(bots.size());
+    _segments.Fill(solver->Owner(), *_ropePrefab, segments);
+    const int solvers = static_cast<int>(airlift::ParticleSolver::InScene(scene).size()) + segments + 1;
+    airlift::ParticleSolver::ReserveInScene(scene, solvers);
+  }
+  for (Bot* bot : bots) {
+    if (airlift::Transform* hand = bot->ReturnHand()) hand->Owner().ReserveChildren(1);
+    if (auto* body = bot->ReturnAttachableObject()) body->Owner().ReserveChildren(1);
+  }
+  if (airlift::Transform* anchor = HeliAnchor()) anchor->Owner().ReserveChildren(1);
   const bool fromHeli = _gameController && _gameController->CreateRopeFromHeli();
   StartRoutine(fromHeli ? CreateFirstRopeFromHeli() : CreateFirstRopeFromBot());
 }
@@ -154,7 +169,7 @@ void RopeHandler::PlaceNewPoint(airlift::RopeBlueprint& blueprint, const glm::ve
 
 airlift::Routine RopeHandler::BuildBlueprint(airlift::Ref<airlift::RopeActor> rope, glm::vec3 start, glm::vec3 end) {
   if (!rope) co_return;
-  auto blueprint = RopeUtils::CreateNewBlueprint();
+  std::shared_ptr<airlift::RopeBlueprint> blueprint = _segments.TakeBlueprint();
   if (_thickness > 0.0f) blueprint->thickness = _thickness;
   const airlift::Transform& frame = rope->GetTransform();
   PlaceNewPoint(*blueprint, frame.InverseTransformPoint(start), _massPerPoint);
@@ -352,7 +367,7 @@ void RopeHandler::ConnectRopeToObject(airlift::Transform& obj) {
   // The end is pinned to a point below `obj` that starts where the end is and
   // glides onto `obj`, so that the rope's end does not jump the metre or so
   // from where it touched.
-  airlift::SceneObject& pin = obj.Owner().CreateChild(RopeEndName);
+  airlift::SceneObject& pin = _segments.TakePin(obj.Owner(), RopeEndName);
   pin.GetTransform().SetPosition(solver->ToWorld(_rope->ParticlePosition(last.second)));
   StartRoutine(GlideToParent(airlift::Ref<airlift::Transform>(&pin.GetTransform()), HandleCentreTime));
   SetNewAttachmentTargetById(1, &pin.GetTransform(), true);
@@ -474,7 +489,7 @@ airlift::Routine RopeHandler::AttachToBot(airlift::Ref<airlift::SceneObject> obj
 
   co_await airlift::NextFrame{};
   if (!bot || !attach || !_rope || !_handle) co_return;
-  TakeRope(RopeUtils::CreateRope(botPosition, _rope->GetTransform(), *_ropePrefab));
+  TakeRope(RopeUtils::CreateRope(botPosition, _rope->GetTransform(), *_ropePrefab, _segments));
   if (!_rope) co_return;
   // The segment starts where attachment 0 pins it, so that its first particle
   // does not jump.

@@ -8,6 +8,7 @@
 #include "engine/core/routine.h"
 #include "framework/di/i_inject.h"
 #include "framework/signal/structs.h"
+#include "game/rope/rope_segment_pool.h"
 
 namespace airlift {
 class ObjectTemplate;
@@ -149,4 +150,5 @@ class RopeHandler final : public airlift::Behaviour, public Template::Scripts::D
   airlift::Ref<Hook> _attachedHook;
   bool _canAttachRope = false;
   float _thickness = 0.0f;  // m, of the template's blueprint; 0 keeps the new blueprint's
+  RopeSegmentPool _segments;  // one segment per bot, made as the level loads
 };

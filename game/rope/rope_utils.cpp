@@ -14,6 +14,7 @@
 #include "engine/rope/rope_blueprint.h"
 #include "engine/rope/rope_renderer.h"
 #include "game/flow/rope_ends.h"
+#include "game/rope/rope_segment_pool.h"
 
 airlift::ParticleAttachment* RopeUtils::GetAttachmentById(int id, const airlift::RopeActor& rope) {
   if (airlift::ParticleAttachment* attachment = RopeEnds::Attachment(id, rope)) return attachment;
@@ -38,13 +39,21 @@ void RopeUtils::SetNewAttachmentTargetById(int id, airlift::RopeActor& rope, air
 }
 
 airlift::SceneObject* RopeUtils::CreateRope(const glm::vec3& position, const airlift::Transform& rope,
-                                            const airlift::ObjectTemplate& ropePrefab) {
+                                            const airlift::ObjectTemplate& ropePrefab, RopeSegmentPool& pool) {
   const airlift::SceneObject* solverObject = rope.Owner().Parent();
   if (!solverObject) {
     airlift::Log::Error(rope.Owner().PathName() + ": RopeUtils: a rope must sit under its solver object");
     return nullptr;
   }
-  return CreateInClone(position, *solverObject, ropePrefab, false);
+  airlift::Scene* scene = solverObject->GetScene();
+  std::unique_ptr<airlift::SceneObject> solverCopy = pool.TakeSolver();
+  std::unique_ptr<airlift::SceneObject> ropeCopy = solverCopy ? pool.TakeRope() : nullptr;
+  if (!scene || !ropeCopy) return CreateInClone(position, *solverObject, ropePrefab, false);
+  // Adopted as the two copies below would be: the solver wakes first, then the rope in it.
+  airlift::SceneObject& clone = scene->Adopt(std::move(solverCopy), solverObject->Parent());
+  airlift::SceneObject& ropeObject =
+      airlift::AdoptAt(std::move(ropeCopy), *scene, glm::vec3(SpawnCoordinate), glm::quat(1, 0, 0, 0), &clone);
+  return Finish(ropeObject, position, false);
 }
 
 airlift::SceneObject* RopeUtils::CreateRope(const glm::vec3& position, const airlift::ParticleSolver& solver,
@@ -63,6 +72,10 @@ airlift::SceneObject* RopeUtils::CreateInClone(const glm::vec3& position, const 
 
   const glm::vec3 spawn(SpawnCoordinate);
   airlift::SceneObject& ropeObject = airlift::Instantiate(ropePrefab, *scene, spawn, glm::quat(1, 0, 0, 0), &clone);
+  return Finish(ropeObject, position, firstRope);
+}
+
+airlift::SceneObject* RopeUtils::Finish(airlift::SceneObject& ropeObject, const glm::vec3& position, bool firstRope) {
   airlift::RopeActor* actor = ropeObject.GetComponent<airlift::RopeActor>();
   if (!actor) {
     airlift::Log::Error(ropeObject.PathName() + ": RopeUtils: the rope template has no RopeActor");

@@ -13,6 +13,8 @@ class SceneObject;
 class Transform;
 }  // namespace airlift
 
+class RopeSegmentPool;
+
 // How every rope of a level is built. A rope is always: a solver object of its
 // own, cloned from an existing one and emptied; the rope object from the rope
 // template as its only child (rope actor, cursor, renderer, two particle
@@ -35,11 +37,12 @@ class RopeUtils {
   static std::shared_ptr<airlift::RopeBlueprint> CreateNewBlueprint();
   // Attachment `id` to `target` on particle group `id`, static or dynamic.
   static void SetNewAttachmentTargetById(int id, airlift::RopeActor& rope, airlift::Transform* target, bool isStatic);
-  // A new segment next to `rope`: its solver object cloned and emptied, the
-  // template under it, moved to `position` (world). The template's renderer
-  // state is kept. Null on bad data.
+  // A new segment next to `rope`: a solver object like its own, empty, with the
+  // template under it, moved to `position` (world); taken from `pool` while it
+  // holds segments, else copied on the spot. The template's renderer state is
+  // kept. Null on bad data.
   static airlift::SceneObject* CreateRope(const glm::vec3& position, const airlift::Transform& rope,
-                                          const airlift::ObjectTemplate& ropePrefab);
+                                          const airlift::ObjectTemplate& ropePrefab, RopeSegmentPool& pool);
   // The first rope of a level, in a clone of `solver`'s object; hidden until
   // its blueprint is generated and the handler shows it.
   static airlift::SceneObject* CreateRope(const glm::vec3& position, const airlift::ParticleSolver& solver,
@@ -48,4 +51,5 @@ class RopeUtils {
  private:
   static airlift::SceneObject* CreateInClone(const glm::vec3& position, const airlift::SceneObject& solverObject,
                                              const airlift::ObjectTemplate& ropePrefab, bool firstRope);
+  static airlift::SceneObject* Finish(airlift::SceneObject& ropeObject, const glm::vec3& position, bool firstRope);
 };

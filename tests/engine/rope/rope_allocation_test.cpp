@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/assets/instantiate.h"
+#include "engine/rope/particle_attachment.h"
+
 #include "engine/physics/box_collider.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/rope/rigid_body_adapter.h"
@@ -51,6 +54,52 @@ TEST(RopeAllocation, WarmCoupledStepsAllocateNothing) {
   const long before = testing::allocationCount.load();
   for (int f = 0; f < 120; ++f) frame(f);
   EXPECT_EQ(testing::allocationCount.load() - before, 0);
+}
+
+// A solver object and a rope made ahead of time, outside the scene, and sized there (the way a
+// level makes its rope segments as it loads), join the running scene, get their blueprint, are
+// pinned and swing without allocating: the rope's whole life in play. And they do swing: the
+// free end falls and the rope stays near its length.
+TEST(RopeAllocation, ARopeMadeAheadJoinsThePlayWithoutAllocating) {
+  RopeScene s;
+  s.Step(2);
+  auto solverObject = std::make_unique<SceneObject>("segment solver");
+  solverObject->AddComponent<ParticleSolver>().Reserve();
+  solverObject->ReserveChildren(1);
+  auto ropeObject = std::make_unique<SceneObject>("segment");
+  RopeActor& actor = ropeObject->AddComponent<RopeActor>();
+  actor.Reserve();
+  ParticleAttachment& start = ropeObject->AddComponent<ParticleAttachment>();
+  auto blueprint = std::make_shared<RopeBlueprint>();
+  blueprint->Reserve(2, ParticleSolver::kReservedParticles);
+  SceneObject& anchor = s.scene->CreateObject("anchor");
+  anchor.GetTransform().SetPosition({0, 2, 0});
+  ParticleSolver::ReserveInScene(*s.scene, 4);
+  s.Step(1);
+
+  const long before = testing::allocationCount.load();
+  SceneObject& joined = s.scene->Adopt(std::move(solverObject));
+  SceneObject& rope = AdoptAt(std::move(ropeObject), *s.scene, glm::vec3(0, 2, 0), glm::quat(1, 0, 0, 0), &joined);
+  blueprint->AddControlPoint(test::Point({0, 0, 0}, 0.1f));
+  blueprint->AddControlPoint(test::Point({1.5f, 0, 0}, 0.1f));
+  blueprint->ClearDefaultPoints();
+  blueprint->Generate();
+  actor.SetBlueprint(blueprint);
+  start.particleGroup = 0;
+  start.SetTarget(&anchor.GetTransform());
+  start.type = AttachmentType::Static;
+  float lowest = 2.0f, stretch = 0.0f;
+  const int end = actor.GroupParticle(1);
+  for (int f = 0; f < 60; ++f) {
+    s.Step(1);
+    lowest = std::min(lowest, actor.ParticlePosition(end).y);
+    stretch = std::max(stretch, actor.LargestStretch());
+  }
+  EXPECT_EQ(testing::allocationCount.load() - before, 0);
+  EXPECT_EQ(rope.Parent(), &joined);
+  EXPECT_NEAR(actor.RestLength(), 1.5f, 0.01f);
+  EXPECT_LT(lowest, 1.0f) << "the free end swings down from beside the pinned start, 2 m up";
+  EXPECT_LT(stretch, 0.05f);
 }
 
 }  // namespace

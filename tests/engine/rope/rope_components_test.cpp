@@ -51,6 +51,31 @@ TEST(RopeBlueprint, TwoPointsGiveAGroupAtEachEndAndThePathLength) {
   EXPECT_NEAR(p.restLengths[0], 0.2f, 0.01f);
 }
 
+// Generating again replaces the particles (it does not add to them), and room reserved ahead
+// changes none of them.
+TEST(RopeBlueprint, ReservedOrNotAndGeneratedTwiceItGivesTheSameParticles) {
+  const auto plain = Blueprint({0, 0, 0}, {3, 4, 0}, 0.1f);
+  RopeBlueprint roomy;
+  roomy.Reserve(2, 256);
+  roomy.AddControlPoint(test::Point({0, 0, 0}, 0.1f));
+  roomy.AddControlPoint(test::Point({3, 4, 0}, 0.1f));
+  roomy.ClearDefaultPoints();
+  roomy.thickness = plain->thickness;
+  roomy.resolution = plain->resolution;
+  for (int round = 0; round < 2; ++round) {
+    roomy.Generate();
+    ASSERT_TRUE(roomy.Generated());
+    const RopeParticles& a = plain->Particles();
+    const RopeParticles& b = roomy.Particles();
+    ASSERT_EQ(b.positions.size(), a.positions.size()) << "round " << round;
+    EXPECT_EQ(b.positions, a.positions);
+    EXPECT_EQ(b.restLengths, a.restLengths);
+    EXPECT_EQ(b.inverseMasses, a.inverseMasses);
+    EXPECT_EQ(b.groups, a.groups);
+    EXPECT_EQ(b.restLength, a.restLength);
+  }
+}
+
 TEST(RopeBlueprint, TooFewPointsIsAnErrorNotACrash) {
   RopeBlueprint b;
   b.ClearDefaultPoints();

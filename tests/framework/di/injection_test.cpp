@@ -420,7 +420,8 @@ TEST_P(Failures, EndThePass) {
 
   journal.clear();
   GeneralInstaller installer;
-  EXPECT_THROW(installer.Inject({&c1, &bad, &c2}, {}), std::runtime_error) << "the installer catches nothing";
+  IInject* const targets[] = {&c1, &bad, &c2};
+  EXPECT_THROW(installer.Inject(targets, {}), std::runtime_error) << "the installer catches nothing";
   EXPECT_EQ(journal, GetParam().expected);
 }
 
