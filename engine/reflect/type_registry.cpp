@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "engine/core/log.h"
+#include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 
 namespace airlift {
@@ -104,6 +105,26 @@ Component* GetComponentByTypeName(const SceneObject& object, std::string_view ty
     if (info && info->Name() == typeName) return c.get();
   }
   return nullptr;
+}
+
+namespace {
+
+void CollectByTypeName(const SceneObject& object, std::string_view typeName, std::vector<Ref<Component>>& out) {
+  if (!object.ActiveInHierarchy()) return;
+  for (const auto& component : object.Components()) {
+    if (component->IsDestroying()) continue;
+    const TypeInfo* type = TypeRegistry::Instance().Find(*component);
+    if (type && type->Name() == typeName) out.emplace_back(component.get());
+  }
+  for (const auto& child : object.Children()) CollectByTypeName(*child, typeName, out);
+}
+
+}  // namespace
+
+std::vector<Ref<Component>> FindComponentsByTypeName(const Scene& scene, std::string_view typeName) {
+  std::vector<Ref<Component>> found;
+  for (const auto& root : scene.Roots()) CollectByTypeName(*root, typeName, found);
+  return found;
 }
 
 }  // namespace airlift

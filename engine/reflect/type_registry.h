@@ -15,6 +15,7 @@
 
 namespace airlift {
 
+class Scene;
 class SceneObject;
 
 // Every registered type, by simple name and by C++ type. Types register once, from their own
@@ -139,5 +140,8 @@ struct TypeRegistration {
 
 // The first component of `object` whose registered simple name is exactly `typeName`.
 Component* GetComponentByTypeName(const SceneObject& object, std::string_view typeName);
+// Every component of the scene whose registered simple name is exactly `typeName`, on active
+// objects and not being destroyed, in scene order (each object's own, then its children's).
+std::vector<Ref<Component>> FindComponentsByTypeName(const Scene& scene, std::string_view typeName);
 
 }  // namespace airlift

@@ -29,6 +29,8 @@ float EaseValue(Ease ease, float t) {
       const float u = -2.0f * t + 2.0f;
       return 1.0f - u * u * u * 0.5f;
     }
+    case Ease::InOutSmooth:
+      return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
   }
   return t;
 }

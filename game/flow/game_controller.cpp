@@ -29,24 +29,6 @@ static const airlift::TypeRegistration<GameController> registration("GameControl
 
 namespace {
 
-// Components of one registered type name on the active objects below `object`, depth first.
-void CollectByTypeName(const airlift::SceneObject& object, std::string_view typeName,
-                       std::vector<airlift::Ref<airlift::Component>>& out) {
-  if (!object.ActiveInHierarchy()) return;
-  for (const auto& component : object.Components()) {
-    if (component->IsDestroying()) continue;
-    const airlift::TypeInfo* type = airlift::TypeRegistry::Instance().Find(*component);
-    if (type && type->Name() == typeName) out.emplace_back(component.get());
-  }
-  for (const auto& child : object.Children()) CollectByTypeName(*child, typeName, out);
-}
-
-std::vector<airlift::Ref<airlift::Component>> FindByTypeName(const airlift::Scene& scene, std::string_view typeName) {
-  std::vector<airlift::Ref<airlift::Component>> found;
-  for (const auto& root : scene.Roots()) CollectByTypeName(*root, typeName, found);
-  return found;
-}
-
 int32_t SaturatingAdd(int32_t a, int32_t b) {
   const int64_t sum = static_cast<int64_t>(a) + b;
   return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
@@ -133,7 +115,7 @@ void GameController::OnInit() {
   }
   _currentLevelID = ActiveLevel();
   UnlockLevel(_currentLevelID);
-  const auto helicopters = FindByTypeName(*GetScene(), "Helicopter");
+  const auto helicopters = airlift::FindComponentsByTypeName(*GetScene(), "Helicopter");
   _heli = helicopters.empty() ? airlift::Ref<airlift::Component>() : helicopters.front();
 }
 
@@ -166,7 +148,7 @@ void GameController::ChooseLevelConfig() {
   _levelConfig = configs[static_cast<size_t>(entry)];
 }
 
-void GameController::FindAllBots() { _totalBots = FindByTypeName(*GetScene(), "Bot"); }
+void GameController::FindAllBots() { _totalBots = airlift::FindComponentsByTypeName(*GetScene(), "Bot"); }
 
 // Room for what the play adds, so that a fastening and the level's end allocate none of it:
 // a rope per bot besides the first and the last, a checker per rope, and the stored keys a

@@ -86,6 +86,8 @@ class GameController final : public airlift::Behaviour, public Template::Scripts
   bool IsWon() const { return _won; }
   int ReturnNumberOfAttachedBots() const { return static_cast<int>(_attachedBots.size()); }
   int ReturnNumberOfBots() const { return static_cast<int>(_totalBots.size()); }
+  // The level's bots ("Bot" components), as found at its start.
+  const std::vector<airlift::Ref<airlift::Component>>& ReturnBots() const { return _totalBots; }
 
   // Commands of the rope handler.
   void AddRopeToList(airlift::RopeActor& rope);

@@ -60,6 +60,7 @@ void View::Describe(airlift::TypeBuilder<View>& t) {
       .Field("losePanel", &View::losePanel)
       .Field("gameplayPanel", &View::gameplayPanel)
       .Field("blackPanel", &View::blackPanel)
+      .Field("playArea", &View::playArea)
       .Field("_levelCounter", &View::_levelCounter)
       .Field("_winPanelLevelCounter", &View::_winPanelLevelCounter)
       .Field("_winMoneyEarned", &View::_winMoneyEarned)

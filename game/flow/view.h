@@ -18,6 +18,7 @@ class Button;
 class Canvas;
 class Image;
 class ObjectTemplate;
+class RectTransform;
 class SceneObject;
 class TextLabel;
 template <class C>
@@ -109,6 +110,9 @@ class View final : public airlift::Behaviour, public Template::Scripts::DI::IInj
   airlift::Ref<airlift::SceneObject> losePanel;
   airlift::Ref<airlift::SceneObject> gameplayPanel;
   airlift::Ref<airlift::Image> blackPanel;
+  // The part of the screen that shows the level during play: under the top bar, within a
+  // margin. Nothing is drawn there; the play camera frames the level's figures inside it.
+  airlift::Ref<airlift::RectTransform> playArea;
   airlift::Ref<airlift::TextLabel> _levelCounter;
   airlift::Ref<airlift::TextLabel> _winPanelLevelCounter;
   airlift::Ref<airlift::TextLabel> _winMoneyEarned;

@@ -93,13 +93,15 @@ void Tutorial::EnableSimulation() {
 }
 
 airlift::Routine Tutorial::SimulateTrajectory() {
-  glm::vec3 from(0.0f);
-  if (airlift::SceneObject* handle = _ropeHandler ? _ropeHandler->ReturnHandle() : nullptr; handle && _camera) {
-    from = _camera->WorldToScreenPoint(handle->GetTransform().Position());
-  }
   float t = 0.0f;
   if (_drawTrajectory) _drawTrajectory->DisableAllParts();
   while (t < StrokeTime) {
+    // Where the handle is on screen each frame: the camera may still be easing in from the
+    // start panel's framing when the first stroke begins.
+    glm::vec3 from(0.0f);
+    if (airlift::SceneObject* handle = _ropeHandler ? _ropeHandler->ReturnHandle() : nullptr; handle && _camera) {
+      from = _camera->WorldToScreenPoint(handle->GetTransform().Position());
+    }
     if (_drawTrajectory) _drawTrajectory->DrawArrow(from, _trajectoryNormalizedRotation, t, StrokeLimit);
     t += GetEngine()->GetTime().DeltaTime();
     co_await airlift::NextFrame{};

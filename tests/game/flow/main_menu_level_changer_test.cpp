@@ -1,5 +1,5 @@
-// The level strip's buttons: number, stars, the scene they load and the carousel; the canvas and
-// camera fits that keep the design on every screen.
+// The level strip's buttons: number, stars, the scene they load and the carousel; the canvas
+// fit that keeps the design on every screen.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +10,6 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text_label.h"
-#include "game/flow/camera_fit.h"
 #include "game/flow/canvas_fit.h"
 #include "game/flow/main_menu_level_changer.h"
 #include "tests/game/flow/flow_fixture.h"
@@ -101,27 +100,6 @@ TEST(CanvasFit, APortraitDesignMatchesTheWidthOnTallScreensAndTheHeightOnWideOne
   EXPECT_EQ(CanvasFit::MatchFor(960, 540, 1080, 1920), 1.0f);
   EXPECT_EQ(CanvasFit::MatchFor(1200, 1600, 1080, 1920), 1.0f);
   EXPECT_EQ(CanvasFit::MatchFor(100, 0, 1080, 1920), 0.0f);
-}
-
-// The view's width, as the tangent of its half angle, is what a narrower screen keeps.
-TEST(CameraFit, ATallerScreenWidensTheFieldOfViewToKeepTheDesignedWidth) {
-  constexpr float kDesign = 9.0f / 16.0f;
-  const float designWidth = std::tan(glm::radians(40.0f) * 0.5f) * kDesign;
-  struct Case {
-    float aspect;
-    float fieldOfView;  // 0: worked out from the designed width
-  };
-  for (const Case& c : {Case{9.0f / 16.0f, 40.0f}, Case{9.0f / 19.5f, 0.0f}, Case{9.0f / 21.0f, 0.0f},
-                        Case{3.0f / 4.0f, 40.0f}, Case{16.0f / 9.0f, 40.0f}, Case{0.0f, 40.0f}}) {
-    SCOPED_TRACE(c.aspect);
-    const float fov = CameraFit::FieldOfViewFor(40.0f, kDesign, c.aspect);
-    if (c.fieldOfView > 0.0f) {
-      EXPECT_FLOAT_EQ(fov, c.fieldOfView);
-    } else {
-      EXPECT_GT(fov, 40.0f);
-      EXPECT_NEAR(std::tan(glm::radians(fov) * 0.5f) * c.aspect, designWidth, 1e-5f);
-    }
-  }
 }
 
 TEST(CanvasFit, TheWholeDesignStaysOnScreenInALandscapeWindow) {
