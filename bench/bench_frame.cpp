@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,6 +158,9 @@ void ColdStart(benchmark::State& state, bool offscreen) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // The process's own processor time as well: on a shared machine the wall time also holds
+  // the waits for a busy core.
+  double cpuSeconds = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
@@ -165,8 +169,11 @@ void ColdStart(benchmark::State& state, bool offscreen) {
       break;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     const auto end = std::chrono::steady_clock::now();
+    cpuSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       state.SkipWithError("the game failed to start");
       break;
@@ -174,6 +181,7 @@ void ColdStart(benchmark::State& state, bool offscreen) {
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
   posix_spawn_file_actions_destroy(&actions);
+  state.counters["process_cpu_ms"] = benchmark::Counter(cpuSeconds * 1e3, benchmark::Counter::kAvgIterations);
   std::error_code ignored;
   fs::remove_all(dataDir, ignored);
 }

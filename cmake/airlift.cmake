@@ -48,15 +48,38 @@ function(airlift_link_whole target)
   endif()
 endfunction()
 
+# A library's sources are compiled a few to one compiler run, as a test's are (see
+# airlift_test): each source would otherwise parse the same headers and generate the same
+# inline code again, most of the sanitizer build's time. Every source registers its types in
+# a variable of its anonymous namespace named `registration`; each gets a name of its own
+# within the batch. A source that cannot be put with the others is listed in the folder's
+# CMakeLists.txt with SKIP_UNITY_BUILD_INCLUSION.
+function(airlift_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8
+    UNITY_BUILD_CODE_BEFORE_INCLUDE
+      "#define AIRLIFT_UNITY_JOIN(a, b) a##b\n#define AIRLIFT_UNITY_NAME(a, b) AIRLIFT_UNITY_JOIN(a, b)\n#define registration AIRLIFT_UNITY_NAME(registration_, __COUNTER__)"
+    UNITY_BUILD_CODE_AFTER_INCLUDE "#undef registration")
+  # Put together, a source's local types count as a header's for GCC, which then reports
+  # every template of a real header holding one (a routine's frame holding a lambda).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # airlift_library(name SOURCES ... DEPS ...): one library per source folder.
 function(airlift_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${AIRLIFT_SOURCE_ROOT})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  airlift_unity(${name})
   # Every dependency must be named: a missing one fails the link here.
   if(NOT EMSCRIPTEN)
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    # Calls from a library to its own functions bind inside it when it is loaded, instead of
+    # each being looked up by name through every loaded library: most of the time a start
+    # spends before main. Data (statics, type information) stays one object for the process.
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
   endif()
   airlift_defaults(${name})
 endfunction()
@@ -97,14 +120,9 @@ function(airlift_test name)
   # are in the libraries, kept at the preset's -O1), and at -O0 they compile in about half the
   # time, which is most of what `./test` spends building them.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  airlift_unity(${name})
   if(ARG_ALONE)
     set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  endif()
-  # Put together, a test file's local types count as a header's for GCC, which then reports
-  # every template of a real header holding one (a routine's frame holding a test's lambda).
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${AIRLIFT_SOURCE_ROOT}

@@ -133,6 +133,9 @@ struct Renderer::State {
   GLuint msaaFbo = 0, msaaColour = 0, msaaDepth = 0;
   GLuint resolveFbo = 0, resolveTexture = 0;
   glm::ivec2 targetSize{0};
+  // Whether resolveTexture holds the last frame. A frame nobody sees is resolved only when
+  // it is read: the resolve is a pass of its own, and its first use compiles a blit shader.
+  bool resolved = true;
   int samples = 1;
   int drawCalls = 0;
   GLenum lastError = GL_NO_ERROR;
@@ -149,6 +152,7 @@ struct Renderer::State {
   ~State();
   bool Init(std::string* error);
   void EnsureTargets(glm::ivec2 size);
+  void Resolve();
   void BuildInstances(const RenderFrame& frame);
   void BuildRopes(const RenderFrame& frame);
   void BuildUi(const RenderFrame& frame, glm::ivec2 viewport);
@@ -373,6 +377,15 @@ void Renderer::State::EnsureTargets(glm::ivec2 size) {
     Log::Error("renderer: resolve framebuffer incomplete");
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::State::Resolve() {
+  if (resolved) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+  glBlitFramebuffer(0, 0, targetSize.x, targetSize.y, 0, 0, targetSize.x, targetSize.y,
+                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  resolved = true;
 }
 
 void Renderer::State::BuildInstances(const RenderFrame& frame) {
@@ -712,16 +725,16 @@ void Renderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
   glBindVertexArray(0);
   glActiveTexture(GL_TEXTURE0);
 
-  // Resolve the samples into the kept texture, then show it.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, s.msaaFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.resolveFbo);
-  glBlitFramebuffer(0, 0, viewport.x, viewport.y, 0, 0, viewport.x, viewport.y, GL_COLOR_BUFFER_BIT,
-                    GL_NEAREST);
+  // Resolve the samples into the kept texture and show it; unseen, only finish drawing.
+  s.resolved = false;
   if (s.options.present) {
+    s.Resolve();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.resolveFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, viewport.x, viewport.y, 0, 0, viewport.x, viewport.y, GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);
+  } else {
+    glFlush();
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
@@ -733,10 +746,11 @@ void Renderer::Render(const RenderFrame& frame, glm::ivec2 viewport) {
 }
 
 void Renderer::ReadPixels(std::vector<uint8_t>& rgba, glm::ivec2& size) const {
-  const State& s = *_state;
+  State& s = *_state;
   size = s.targetSize;
   rgba.resize(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4);
   if (rgba.empty()) return;
+  s.Resolve();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, s.resolveFbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());

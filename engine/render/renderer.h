@@ -22,14 +22,16 @@ struct RendererOptions {
   std::filesystem::path fontCacheFile;
   // Copy each frame to the context's default framebuffer. Off for a window nobody sees
   // (the offscreen driver's): the frame is still kept for ReadPixels and screenshots, and
-  // the copy is a pass of its own on a software driver.
+  // the copy is a pass of its own on a software driver. Unpresented frames are resolved
+  // from their samples only when read.
   bool present = true;
 };
 
 // Draws a RenderFrame into the current GL context (desktop 3.3 core or ES 3.0): the sky,
 // shadowed lit meshes (instanced by kind), rope tubes, particle billboards, then the UI
 // and labels, into a multisampled target that is resolved to a texture (kept for
-// screenshots) and copied to the default framebuffer (unless options.present is off).
+// screenshots) and copied to the default framebuffer (unless options.present is off, when
+// the resolve waits for ReadPixels).
 //
 // Every call, the destructor included, needs the context that was current at Create:
 // destroy the Renderer before the Window that owns that context.

@@ -328,6 +328,51 @@ TEST_P(RendererTest, WarmFramesAllocateNothing) {
   EXPECT_EQ(testing::allocationCount.load() - before, 0);
 }
 
+// A renderer that does not present resolves a frame only when it is read: what it reads
+// must be the frame just drawn, pixel for pixel what a presenting renderer reads, through a
+// box moving across three frames and reads repeated or skipped.
+TEST_P(RendererTest, UnpresentedFramesReadAsPresentedOnesAndAlwaysTheLatest) {
+  RendererOptions options;
+  options.gles = GetParam() == ContextKind::Es30;
+  options.present = false;
+  std::string error;
+  std::unique_ptr<Renderer> unseen = Renderer::Create(options, &error);
+  ASSERT_TRUE(unseen) << error;
+  const glm::ivec2 viewport = _window->DrawableSize();
+  auto frameWithBoxAt = [](float x) {
+    RenderFrame frame;
+    frame.camera = TestCamera();
+    frame.AddMesh(MeshKind::Plane, glm::scale(glm::mat4(1.0f), glm::vec3(3.0f)),
+                  glm::vec4(0.75f, 0.78f, 0.72f, 1.0f), false);
+    frame.AddMesh(MeshKind::Box, glm::translate(glm::mat4(1.0f), glm::vec3(x, 2.0f, 0.0f)),
+                  glm::vec4(0.9f, 0.15f, 0.12f, 1.0f));
+    frame.AddQuad({20, 20}, {120, 40}, glm::vec4(0.95f, 0.2f, 0.75f, 0.6f), SpriteKind::RoundedRect);
+    return frame;
+  };
+  struct Step {
+    float boxX;
+    int reads;  // 0: drawn and never read
+  };
+  const Step steps[] = {{-1.5f, 1}, {0.0f, 0}, {1.5f, 2}, {0.5f, 1}};
+  float lastLeft = -1e9f;
+  for (const Step& step : steps) {
+    SCOPED_TRACE("box at x = " + std::to_string(step.boxX));
+    const RenderFrame frame = frameWithBoxAt(step.boxX);
+    const Pixels shown = Draw(frame);
+    unseen->Render(frame, viewport);
+    for (int r = 0; r < step.reads; ++r) {
+      Pixels read;
+      unseen->ReadPixels(read.rgba, read.size);
+      ASSERT_EQ(read.size, shown.size);
+      EXPECT_TRUE(read.rgba == shown.rgba) << "read " << r + 1 << " differs from the presented frame";
+      const PixelBox box = FindPixels(read, IsRed);
+      ASSERT_GT(box.count, 100);
+      EXPECT_NE(box.min.x, lastLeft) << "a stale frame was read";
+      if (r + 1 == step.reads) lastLeft = box.min.x;
+    }
+  }
+}
+
 TEST_P(RendererTest, ScreenshotIsAPngWithTheTopRowFirst) {
   RenderFrame frame;
   frame.camera = TestCamera();
