@@ -127,6 +127,7 @@ class Physics final : public SceneService {
   // joint_builder.cpp
   void SyncJoints();
   void RebuildJoint(Joint& joint);
+  void ApplySolverPasses(Joint& joint);
   void DestroyConstraint(Joint& joint);
   // Motors and springs for a step of `dt`, before the world steps.
   void DriveJoints(float dt);
