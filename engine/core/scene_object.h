@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -58,7 +60,7 @@ class SceneObject final : public Object {
   T* GetComponent() const {
     for (const auto& c : _components) {
       if (c->IsDestroying()) continue;
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = As<T>(c.get())) return t;
     }
     return nullptr;
   }
@@ -82,7 +84,7 @@ class SceneObject final : public Object {
   void ForEachComponent(Visit&& visit) const {
     for (const auto& c : _components) {
       if (c->IsDestroying()) continue;
-      if (auto* t = dynamic_cast<T*>(c.get())) visit(*t);
+      if (auto* t = As<T>(c.get())) visit(*t);
     }
   }
   template <class T, class Visit>
@@ -116,6 +118,18 @@ class SceneObject final : public Object {
   SceneObject& AdoptChild(std::unique_ptr<SceneObject> child);
 
  private:
+  // `c` as a T, or null. A final class has no subclasses, so its exact type answers: bodies,
+  // joints and colliders are looked up on the physics step's hot paths, and comparing the
+  // type is far cheaper than walking the class tree.
+  template <class T>
+  static T* As(Component* c) {
+    if constexpr (std::is_final_v<T>) {
+      return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    } else {
+      return dynamic_cast<T*>(c);
+    }
+  }
+
   friend class Scene;
   friend class Transform;
   friend class Component;

@@ -124,6 +124,7 @@ void Physics::RebuildBody(RigidBody& b) {
     rb.forceActivationState(ACTIVE_TAG);
     rb.setDeactivationTime(0);
   }
+  n.fellOut = false;
   SeePose(b, true);
   const btTransform pose = ToBt(n.seenPosition, n.seenRotation) * n.principal;
   rb.setWorldTransform(pose);
@@ -185,6 +186,10 @@ void Physics::SyncBodies() {
     n.body->setWorldTransform(pose);
     n.body->setInterpolationWorldTransform(pose);
     n.body->updateInertiaTensor();
+    if (n.fellOut) {
+      n.fellOut = false;
+      n.body->forceActivationState(ACTIVE_TAG);
+    }
     n.body->activate(true);
   }
 }

@@ -58,6 +58,7 @@ void Physics::DetachCollider(Collider& c) {
       if (m->getBody1() == n.object.get()) const_cast<btCollisionObject*>(m->getBody0())->activate(true);
     }
     _world->world.removeCollisionObject(n.object.get());
+    _fallOutDirty = true;
   }
   n.inWorld = false;
   n.object.reset();
@@ -99,6 +100,7 @@ void Physics::AttachCollider(Collider& c, RigidBody* body) {
   n.object->setWorldTransform(ToBt(g.center, g.rotation));
   _world->world.addCollisionObject(n.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   n.inWorld = true;
+  _fallOutDirty = true;
 }
 
 // Existing contact points keep the friction and restitution they were made with: give the
@@ -203,11 +205,15 @@ void Physics::SyncCollider(Collider& c) {
       // Static colliders and triggers follow their Transform.
       const ColliderGeometry g = c.Geometry();
       const btTransform pose = ToBt(g.center, g.rotation);
-      if (!(pose == n.object->getWorldTransform())) n.object->setWorldTransform(pose);
+      if (!(pose == n.object->getWorldTransform())) {
+        n.object->setWorldTransform(pose);
+        _fallOutDirty = _fallOutDirty || !n.built.trigger;
+      }
     }
     if (n.object && same && (c.center != n.seenCenter || c.ShapeRotation() != n.seenShapeRotation)) {
       const ColliderGeometry g = c.Geometry();
       n.object->setWorldTransform(ToBt(g.center, g.rotation));
+      _fallOutDirty = _fallOutDirty || !n.built.trigger;
     }
     n.seenCenter = c.center;
     n.seenShapeRotation = c.ShapeRotation();

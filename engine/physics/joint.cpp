@@ -23,7 +23,8 @@ void Joint::Describe(TypeBuilder<Joint>& t) {
       .Field("connectedAnchor", &Joint::connectedAnchor)
       .Field("breakForce", &Joint::breakForce)
       .Field("breakTorque", &Joint::breakTorque)
-      .Field("enableCollision", &Joint::enableCollision);
+      .Field("enableCollision", &Joint::enableCollision)
+      .Field("solverIterations", &Joint::solverIterations);
 }
 
 Joint::Joint() : _native(std::make_unique<JointNative>()) {}

@@ -78,6 +78,10 @@ class Joint : public Component {
   float breakForce = std::numeric_limits<float>::infinity();
   float breakTorque = std::numeric_limits<float>::infinity();
   bool enableCollision = false;      // between the two joined bodies
+  // Solver passes over this joint per step; 0 takes the world's (PhysicsSettings). A joint
+  // whose error stays small in few passes (a limb on a ragdoll) can ask for fewer than a long
+  // chain under load needs; more than the world's makes the whole step run that many.
+  int solverIterations = 0;
 
   // The body on this joint's object, or null (the joint then does nothing).
   RigidBody* Body() const;

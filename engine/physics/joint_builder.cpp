@@ -146,6 +146,13 @@ void Physics::RebuildJoint(Joint& j) {
   n.builtCollision = j.enableCollision;
 }
 
+void Physics::ApplySolverPasses(Joint& j) {
+  // Bullet reads -1 as the world's passes.
+  const int passes = j.solverIterations > 0 ? std::min(j.solverIterations, PhysicsSettings::kMaxSolverIterations) : -1;
+  btTypedConstraint& c = *j._native->constraint;
+  if (c.getOverrideNumSolverIterations() != passes) c.setOverrideNumSolverIterations(passes);
+}
+
 void Physics::SyncJoints() {
   const auto& joints = _world->joints.Items();
   for (size_t i = 0; i < joints.size(); ++i) {
@@ -171,6 +178,7 @@ void Physics::SyncJoints() {
                       n.builtAutoConfigure == j->autoConfigureConnectedAnchor &&
                       n.builtCollision == j->enableCollision && n.builtSpec == j->Layout();
     if (!same) RebuildJoint(*j);
+    if (n.constraint) ApplySolverPasses(*j);
   }
 }
 

@@ -127,6 +127,7 @@ struct BodyNative {
   uint32_t generation = 0;  // bumped whenever the centre-of-mass frame may have changed
   int depth = 0;
   bool nested = false;  // another body is above it: a parent's move carries it
+  bool fellOut = false;  // taken out of the simulation below the level (Physics::FallOutDepth)
   // Transform pose last written or seen, to tell moves by code apart.
   glm::vec3 seenPosition{0.0f};
   glm::quat seenRotation{1.0f, 0.0f, 0.0f, 0.0f};

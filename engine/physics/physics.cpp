@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/engine.h"
 #include "engine/physics/collider.h"
@@ -64,11 +65,41 @@ void Physics::Simulate(float dt) {
   RecordContacts(*_world, *_contacts);
   _world->world.DropPredictedContacts();
   WritePoses();
+  RetireFallenBodies();
   CheckJointBreaks();
   // Keep the broad phase current for queries made before the next step.
   _world->world.updateAabbs();
   ++_stepCount;
   _simulatedThisFixedStep = true;
+}
+
+float Physics::FallOutHeight() {
+  if (!_fallOutDirty) return _fallOutHeight;
+  float lowest = std::numeric_limits<float>::infinity();
+  for (const Collider* c : _world->colliders.Items()) {
+    const ColliderNative& n = *c->_native;
+    if (!n.object || !n.inWorld || n.built.trigger) continue;
+    btVector3 lo, hi;
+    n.object->getCollisionShape()->getAabb(n.object->getWorldTransform(), lo, hi);
+    lowest = std::min(lowest, static_cast<float>(lo.y()));
+  }
+  _fallOutHeight = std::isfinite(lowest) ? lowest - kFallOutDepth : -std::numeric_limits<float>::infinity();
+  _fallOutDirty = false;
+  return _fallOutHeight;
+}
+
+void Physics::RetireFallenBodies() {
+  const float floor = FallOutHeight();
+  for (RigidBody* b : _world->bodies.Items()) {
+    BodyNative& n = *b->_native;
+    if (!n.inWorld || b->isKinematic || n.fellOut || !n.body->isActive()) continue;
+    if (!(n.body->getWorldTransform().getOrigin().y() < floor)) continue;
+    n.body->setLinearVelocity(btVector3(0, 0, 0));
+    n.body->setAngularVelocity(btVector3(0, 0, 0));
+    // Kept by Bullet through activate(): only a move by code (SyncBodies) brings it back.
+    n.body->forceActivationState(DISABLE_SIMULATION);
+    n.fellOut = true;
+  }
 }
 
 void Physics::FinishFixedStep() {

@@ -73,6 +73,14 @@ class Physics final : public SceneService {
   void Simulate(float dt);
   // Simulate calls so far.
   int64_t StepCount() const { return _stepCount; }
+
+  // A dynamic body whose centre of mass falls this far below the lowest static collider has
+  // left the level for good: it is taken out of the simulation where it is (it sleeps and
+  // stays asleep when woken) instead of falling forever, until code moves its Transform.
+  // Without static colliders there is no such floor.
+  static constexpr float kFallOutDepth = 30.0f;  // m
+  // Height below which bodies fall out (-infinity without static colliders), m.
+  float FallOutHeight();
   // Whether Simulate ran since the last FinishFixedStep (a coupled stepper stepped the world).
   bool SimulatedThisFixedStep() const { return _simulatedThisFixedStep; }
 
@@ -121,12 +129,14 @@ class Physics final : public SceneService {
   void ClearCompound(RigidBody& body);
   void SeePose(RigidBody& body, bool checkNesting);
   void WritePoses();
+  void RetireFallenBodies();
   void SortBodiesByDepth();
   // Adds a body to the depth order where a stable sort would put it.
   void InsertByDepth(PhysicsHandle<RigidBody> body);
   // joint_builder.cpp
   void SyncJoints();
   void RebuildJoint(Joint& joint);
+  void ApplySolverPasses(Joint& joint);
   void DestroyConstraint(Joint& joint);
   // Motors and springs for a step of `dt`, before the world steps.
   void DriveJoints(float dt);
@@ -151,6 +161,10 @@ class Physics final : public SceneService {
   int64_t _stepCount = 0;
   bool _simulatedThisFixedStep = false;
   bool _depthOrderDirty = true;
+  // The lowest static collider's bottom less kFallOutDepth; looked for again after a static
+  // collider is added, moved or removed.
+  float _fallOutHeight = 0.0f;
+  bool _fallOutDirty = true;
 };
 
 }  // namespace airlift

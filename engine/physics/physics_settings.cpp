@@ -134,10 +134,10 @@ PhysicsSettings ParsePhysicsSettings(const nlohmann::json& json, const std::stri
   }
   if (json.contains("solverIterations")) {
     const auto& n = json["solverIterations"];
-    if (n.is_number_integer() && n.get<int64_t>() >= 1 && n.get<int64_t>() <= 1000) {
+    if (n.is_number_integer() && n.get<int64_t>() >= 1 && n.get<int64_t>() <= PhysicsSettings::kMaxSolverIterations) {
       s.solverIterations = n.get<int>();
     } else {
-      r.Error("solverIterations", "expected a whole number from 1 to 1000, found " + n.dump());
+      r.Error("solverIterations", "expected a whole number from 1 to " + std::to_string(PhysicsSettings::kMaxSolverIterations) + ", found " + n.dump());
     }
   }
   if (json.contains("ignore")) {

@@ -28,6 +28,7 @@ class PhysicsSettings final : public EngineService {
   // Solver passes per step. Bullet does not carry joint impulses over from the last step, so
   // a long jointed chain under load needs more than its default of 10 to hold together.
   int solverIterations = 10;
+  static constexpr int kMaxSolverIterations = 1000;
 
   bool Collides(int layerA, int layerB) const;
   void SetCollides(int layerA, int layerB, bool collides);

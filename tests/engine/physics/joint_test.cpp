@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <glm/gtc/constants.hpp>
@@ -191,6 +193,72 @@ TEST(JointTest, BreakForceBreaksAndRemovesTheJoint) {
   s.Frames(5);
   EXPECT_FALSE(ref);
   EXPECT_LT(body.GetTransform().Position().y, 5);
+}
+
+// A chain of light links holding a heavy weight, swinging from the world: how far its joints
+// open while it swings depends on the solver passes each joint gets.
+struct ChainRun {
+  float worstGap = 0.0f;      // m, the widest any joint opened
+  float worstSpeed = 0.0f;    // m/s, of the weight
+  glm::vec3 weightEnd{0.0f};  // where the weight is after the run
+};
+
+ChainRun SwingChain(int worldPasses, int jointPasses) {
+  PhysicsScene s;
+  PhysicsSettings settings = s.World().Settings();
+  settings.solverIterations = worldPasses;
+  s.World().SetSettings(settings);
+  // Stepped in small steps, as the game's rope updater steps the world.
+  s.World().autoSimulation = false;
+  s.Object("stepper", {0, 0, 0}).AddComponent<test::Substepper>();
+  constexpr int kLinks = 6;
+  constexpr float kSpacing = 0.5f;
+  std::vector<RigidBody*> bodies;
+  std::vector<Joint*> joints;
+  for (int i = 0; i <= kLinks; ++i) {
+    // Laid out sideways, so that it falls into a swing.
+    RigidBody& b = s.DynamicSphere("link" + std::to_string(i), {kSpacing * (i + 1), 10, 0}, 0.1f);
+    b.mass = i == kLinks ? 20.0f : 0.5f;
+    auto& j = b.Owner().AddComponent<ConfigurableJoint>();
+    j.xMotion = j.yMotion = j.zMotion = ConfigurableJointMotion::Locked;
+    j.anchor = {-kSpacing, 0, 0};
+    if (!bodies.empty()) j.connectedBody = bodies.back();
+    j.solverIterations = jointPasses;
+    bodies.push_back(&b);
+    joints.push_back(&j);
+  }
+  ChainRun run;
+  for (int frame = 0; frame < 90; ++frame) {
+    s.Frames(1);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      const glm::vec3 own = bodies[i]->Position() + bodies[i]->Rotation() * joints[i]->anchor;
+      const glm::vec3 other = i == 0 ? glm::vec3(0, 10, 0) : bodies[i - 1]->Position();
+      run.worstGap = std::max(run.worstGap, glm::distance(own, other));
+    }
+    run.worstSpeed = std::max(run.worstSpeed, glm::length(bodies.back()->Velocity()));
+  }
+  run.weightEnd = bodies.back()->Position();
+  return run;
+}
+
+TEST(JointTest, AJointsOwnSolverPassesSetHowFarItOpensUnderLoad) {
+  const ChainRun world = SwingChain(40, 0);
+  const ChainRun few = SwingChain(40, 3);
+  const ChainRun raised = SwingChain(3, 40);
+  const ChainRun same = SwingChain(40, 40);
+  // The swing is under way in every run: the weight falls through its arc at several m/s.
+  for (const ChainRun* run : {&world, &few, &raised}) {
+    EXPECT_GT(run->worstSpeed, 4.0f);
+    EXPECT_LT(run->worstSpeed, 15.0f) << "no joint let the weight fly";
+  }
+  // Three passes leave the chain loose (2 cm); the world's forty hold it within a few mm.
+  EXPECT_GT(few.worstGap, 5.0f * world.worstGap);
+  EXPECT_LT(world.worstGap, 0.005f);
+  // Asking for more than the world's raises the step to them: as tight as forty everywhere.
+  EXPECT_LT(raised.worstGap, 1.5f * world.worstGap);
+  // 0 is the world's passes, exactly.
+  EXPECT_EQ(world.weightEnd, same.weightEnd);
+  EXPECT_EQ(world.worstGap, same.worstGap);
 }
 
 }  // namespace

@@ -247,5 +247,59 @@ TEST(RigidBodySwitchTest, KinematicBonesMadeDynamicKeepTheirJointWhereTheyAre) {
   EXPECT_LT(upper.Position().y, 3.0f);
 }
 
+// A body that rolls off the level falls to kFallOutDepth below its lowest static collider and
+// stops there, out of the simulation, instead of falling for ever; what is on the level goes on.
+TEST(FallOutTest, ABodyOffTheLevelStopsFarBelowItAndComesBackOnlyWhenMoved) {
+  PhysicsScene s;
+  s.Ground({0, -0.5f, 0}, {20, 1, 20});  // its bottom at y = -1
+  RigidBody& off = s.DynamicSphere("off", {15, 5, 0});
+  RigidBody& on = s.DynamicSphere("on", {0, 0.5f, 0});
+  const float floor = -1.0f - Physics::kFallOutDepth;
+  s.Frames(1);
+  EXPECT_FLOAT_EQ(s.World().FallOutHeight(), floor);
+  // The fall on the way: free fall, no faster than from 5 m to the floor allows.
+  const float fastest = std::sqrt(2.0f * 9.81f * (5.0f - floor));
+  float topSpeed = 0.0f;
+  int stoppedAt = -1;
+  for (int frame = 0; frame < 240; ++frame) {
+    s.Frames(1);
+    const float speed = glm::length(off.Velocity());
+    topSpeed = std::max(topSpeed, speed);
+    if (stoppedAt < 0 && off.IsSleeping()) stoppedAt = frame;
+    if (stoppedAt >= 0) {
+      EXPECT_EQ(speed, 0.0f) << "frame " << frame;
+    }
+  }
+  ASSERT_GE(stoppedAt, 0) << "it fell for ever";
+  EXPECT_LT(topSpeed, fastest + 0.5f);
+  EXPECT_GT(topSpeed, 0.8f * fastest) << "it fell freely until then";
+  const glm::vec3 rest = off.GetTransform().Position();
+  EXPECT_LT(rest.y, floor);
+  EXPECT_GT(rest.y, floor - fastest / 60.0f - 0.01f) << "stopped within a step of the floor";
+  // Woken, it stays where it stopped.
+  off.WakeUp();
+  off.AddForce({0, 100, 0});
+  s.Frames(30);
+  EXPECT_EQ(off.GetTransform().Position(), rest);
+  // The body on the level still answers.
+  on.SetVelocity({0, 3, 0});
+  s.Frames(5);
+  EXPECT_GT(on.GetTransform().Position().y, 0.6f);
+  // Put back on the level by code, it falls onto the ground again and rests there.
+  off.GetTransform().SetPosition({5, 3, 0});
+  s.Frames(180);
+  EXPECT_NEAR(off.GetTransform().Position().y, 0.5f, 0.02f);
+}
+
+// Without static colliders there is no floor: a body falls as far as it is let.
+TEST(FallOutTest, WithoutStaticCollidersNothingFallsOut) {
+  PhysicsScene s;
+  RigidBody& ball = s.DynamicSphere("ball", {0, 0, 0});
+  s.Frames(180);  // 44 m of free fall
+  EXPECT_LT(ball.GetTransform().Position().y, -40.0f);
+  EXPECT_NEAR(ball.Velocity().y, -9.81f * 3.0f, 0.5f);
+  EXPECT_FALSE(ball.IsSleeping());
+}
+
 }  // namespace
 }  // namespace airlift
