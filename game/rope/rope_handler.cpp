@@ -212,7 +212,8 @@ airlift::Routine RopeHandler::CreateFirstRopeFromBot() {
 
   InitOffset();
   co_await airlift::NextFrame{};
-  if (bot && _handle) _handle->GetTransform().SetPosition(bot->ReturnInitialBallPos());
+  // Glided, not set: the rope's end is on the handle, and a jump of a metre would whip it.
+  if (bot && _handle) StartRoutine(GlideHandle(_handle, bot->ReturnInitialBallPos(), SettleTime));
   if (_rope) _ropeCursor = _rope->Owner().GetComponent<airlift::RopeCursor>();
 }
 
@@ -278,33 +279,6 @@ void RopeHandler::StopPayOut() {
   _payOutRoutine = {};
 }
 
-void RopeHandler::SpreadNewParticles(airlift::RopeActor& rope, int added) {
-  if (added <= 0 || rope.ElementCount() <= added) return;
-  airlift::ParticleSolver* solver = rope.Solver();
-  if (!solver) return;
-  const glm::vec3 first = rope.ParticlePosition(rope.Element(0).first);
-  const glm::vec3 next = rope.ParticlePosition(rope.Element(added).second);
-  const float rest = rope.Element(0).restLength;
-  glm::vec3 axis = next - first;
-  const float distance = glm::length(axis);
-  axis = distance > 1e-6f ? axis / distance : glm::vec3(0.0f, -1.0f, 0.0f);
-  // The rope's elements push apart when squeezed, so the new particles are laid
-  // in a zigzag deep into the screen with every element at its rest length: the
-  // rope comes out of its start without bursting and without a kink the camera
-  // can see.
-  glm::vec3 across = solver->DirectionToSolver(glm::vec3(0.0f, 0.0f, 1.0f));
-  across -= axis * glm::dot(across, axis);
-  if (glm::length(across) < 1e-3f) across = glm::vec3(1.0f, 0.0f, 0.0f);
-  across = glm::normalize(across);
-  const float step = distance / static_cast<float>(added + 1);
-  const float depth = step < rest ? std::sqrt(rest * rest - step * step) : 0.0f;
-  for (int k = 0; k < added; ++k) {
-    const float along = step * static_cast<float>(k + 1);
-    const float aside = (k % 2 == 0) ? depth : 0.0f;
-    rope.MoveParticle(rope.Element(k).second, first + axis * along + across * aside);
-  }
-}
-
 airlift::Routine RopeHandler::PayOut(airlift::Ref<airlift::RopeActor> rope, float length) {
   const airlift::Ref<airlift::RopeCursor> cursor(rope ? rope->Owner().GetComponent<airlift::RopeCursor>() : nullptr);
   while (rope && cursor && _handle && rope->RestLength() < length) {
@@ -321,11 +295,9 @@ bool RopeHandler::PayOutStep(airlift::RopeActor& rope, airlift::RopeCursor& curs
   if (!start || !start->target) return false;
   const float path = glm::distance(start->target->Position(), _handle->GetTransform().Position());
   const float wanted = std::min(length, path + PayOutSlack);
-  if (wanted > rope.RestLength()) {
-    const int before = rope.ParticleCount();
-    cursor.ChangeLength(wanted);
-    SpreadNewParticles(rope, rope.ParticleCount() - before);
-  }
+  // The cursor lays the new length as slack along the rope's first element; the rope only
+  // pulls, so it comes out as the handle draws it.
+  if (wanted > rope.RestLength()) cursor.ChangeLength(wanted);
   return true;
 }
 

@@ -121,10 +121,6 @@ class RopeHandler final : public airlift::Behaviour, public Template::Scripts::D
   // the handle's positions wrong after the first resume, so the rope was let out in one go.
   bool PayOutStep(airlift::RopeActor& rope, airlift::RopeCursor& cursor, float length);
   void StopPayOut();
-  // Lays the `added` particles the cursor just put at the rope's start evenly
-  // between the first particle and the next old one, instead of on one spot
-  // from which they would burst apart.
-  static void SpreadNewParticles(airlift::RopeActor& rope, int added);
   void Attach();
   // The bot's rope colliders (on it and on its bones) in phase 1.
   void MakeUntouchable(airlift::SceneObject& bot);
