@@ -453,8 +453,12 @@ airlift::Routine RopeHandler::AttachToBot(airlift::Ref<airlift::SceneObject> obj
   const glm::vec3 start = attach->Position();
   co_await BuildBlueprint(_rope, start, _handle->GetTransform().Position());
   if (!bot || !attach || !_rope || !_handle) co_return;
-  const glm::vec3 handlePosition = _handle->GetTransform().Position();
-  if (_ropeCursor) _ropeCursor->ChangeLength(glm::distance(start, handlePosition));
+  // Long enough to reach the hand the handle is still gliding into, with a little slack for
+  // the bot's sway: a rope shorter than its ends are apart is held straight and stretched
+  // there, and its end snaps onto the handle when it is thrown.
+  const float reach = std::max(glm::distance(start, _handle->GetTransform().Position()),
+                               glm::distance(start, bot->ReturnInitialBallPos()));
+  if (_ropeCursor) _ropeCursor->ChangeLength(reach + HeldRopeSlack);
   SetNewAttachmentTargetById(0, attach.Get(), true);
   SetNewAttachmentTargetById(1, &_handle->GetTransform(), false);
   MakeUntouchable(bot->Owner());

@@ -55,6 +55,7 @@ class RopeHandler final : public airlift::Behaviour, public Template::Scripts::D
   static constexpr float HeliDrop = 1.5f;              // m below the helicopter's anchor
   static constexpr float TearSearchDistance = 100.0f;  // m
   static constexpr float PayOutSlack = 1.0f;           // m of rope beyond the handle's distance
+  static constexpr float HeldRopeSlack = 0.15f;        // m beyond the hand's distance, new segment
   static constexpr const char* HeliAnchorName = "RopeAnchor";
   static constexpr const char* RopeEndName = "RopeEnd";
 
