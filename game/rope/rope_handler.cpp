@@ -416,6 +416,12 @@ void RopeHandler::Attach() {
   }
 }
 
+float RopeHandler::GlideTime(float way) {
+  // A rope may fasten a bot far from its handle: the longer way takes longer, so that the
+  // rope's end on the handle is carried, not flung.
+  return std::max(HandleCentreTime, way / GlideSpeed);
+}
+
 float RopeHandler::DistanceBetweenHandleAndBot(const airlift::Transform& bot) const {
   return _handle ? glm::distance(_handle->GetTransform().Position(), bot.Position()) : 0.0f;
 }
@@ -468,7 +474,8 @@ airlift::Routine RopeHandler::AttachToBot(airlift::Ref<airlift::SceneObject> obj
 airlift::Routine RopeHandler::CenterHandle(glm::vec3 targetPosition) {
   if (_handle) SetNewAttachmentTargetById(1, &_handle->GetTransform(), false);
   if (InputSystem* input = Input()) input->SetCanShoot(true);
-  StartRoutine(GlideHandle(_handle, targetPosition, HandleCentreTime));
+  const float way = _handle ? glm::distance(_handle->GetTransform().Position(), targetPosition) : 0.0f;
+  StartRoutine(GlideHandle(_handle, targetPosition, GlideTime(way)));
   co_await airlift::WaitSeconds{ReattachDelay};
   _canAttachRope = true;
 }
