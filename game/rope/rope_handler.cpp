@@ -301,15 +301,9 @@ bool RopeHandler::PayOutStep(airlift::RopeActor& rope, airlift::RopeCursor& curs
   return true;
 }
 
-airlift::Routine RopeHandler::SmoothNormalizeRopeLength(airlift::Ref<airlift::RopeActor> rope,
-                                                        airlift::Ref<airlift::Transform> pinnedAt) {
+airlift::Routine RopeHandler::SmoothNormalizeRopeLength(airlift::Ref<airlift::RopeActor> rope) {
   if (!rope) co_return;
-  std::optional<float> ends = RopeEnds::Distance(*rope);
-  // Measured to where the end is being pinned, not to the handle it leaves: a bot's attachment
-  // body can be farther, and a rope shortened below the distance of its pinned ends is held
-  // straight there, stretched.
-  const airlift::ParticleAttachment* start = RopeUtils::GetAttachmentById(0, *rope);
-  if (ends && pinnedAt && start && start->target) ends = glm::distance(start->target->Position(), pinnedAt->Position());
+  const std::optional<float> ends = RopeEnds::Distance(*rope);
   const airlift::Ref<airlift::RopeCursor> cursor(rope->Owner().GetComponent<airlift::RopeCursor>());
   if (!ends || !cursor) co_return;
   const float distance = *ends;
@@ -449,7 +443,7 @@ airlift::Routine RopeHandler::AttachToBot(airlift::Ref<airlift::SceneObject> obj
     co_await airlift::NextFrame{};
   }
   if (!bot || !attach) co_return;
-  StartRoutine(SmoothNormalizeRopeLength(_rope, attach));
+  StartRoutine(SmoothNormalizeRopeLength(_rope));
   ConnectRopeToObject(*attach);
   if (_gameController) _gameController->AddBotToList(*bot);
   bot->SetIsAttached(true);

@@ -117,10 +117,7 @@ class RopeHandler final : public airlift::Behaviour, public Template::Scripts::D
   airlift::Routine GlideToParent(airlift::Ref<airlift::Transform> point, float seconds);
   void InitOffset();
   void TurnOnIK();
-  // Takes the slack out of `rope` down to the distance from its start to `pinnedAt`, where
-  // its end is being pinned.
-  airlift::Routine SmoothNormalizeRopeLength(airlift::Ref<airlift::RopeActor> rope,
-                                             airlift::Ref<airlift::Transform> pinnedAt);
+  airlift::Routine SmoothNormalizeRopeLength(airlift::Ref<airlift::RopeActor> rope);
   airlift::Routine CenterHandle(glm::vec3 targetPosition);
   airlift::Routine PayOut(airlift::Ref<airlift::RopeActor> rope, float length);
   // One frame of PayOut; false when the rope has no start to measure from. Kept out of the

@@ -120,14 +120,6 @@ TEST(Fasten, TheFlyingRopeFastensTheBotItTouchesWithoutAJump) {
   EXPECT_EQ(end->target->Owner().GetComponentInParent<AttachableObject>(), bot->ReturnAttachableObject());
   EXPECT_TRUE(end->IsStatic());
   EXPECT_LT(glm::distance(EndOf(*first), bot->ReturnAttachableObject()->GetTransform().Position()), 0.05f);
-  // Its slack taken out down to the distance of its pinned ends, not below: shorter, it would
-  // be held straight there, stretched.
-  const float pinnedApart = glm::distance(RopeUtils::GetAttachmentById(0, *first)->target->Position(),
-                                          bot->ReturnAttachableObject()->GetTransform().Position());
-  printf("fastened rope: rest %.3f m, pinned ends %.3f m apart, stretch %.3f\n", first->RestLength(), pinnedApart,
-         first->LargestStretch());
-  EXPECT_GT(first->RestLength(), pinnedApart - 0.01f);
-  EXPECT_LT(first->LargestStretch(), 0.02f);
   ASSERT_NE(segment, nullptr) << "no new segment";
   EXPECT_NE(segment->Solver(), first->Solver());
   airlift::ParticleAttachment* start = RopeUtils::GetAttachmentById(0, *segment);
