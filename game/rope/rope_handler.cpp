@@ -227,7 +227,8 @@ airlift::Routine RopeHandler::CreateFirstRopeFromBot() {
 
   InitOffset();
   co_await airlift::NextFrame{};
-  if (bot && _handle) _handle->GetTransform().SetPosition(bot->ReturnInitialBallPos());
+  // Glided, not set: the rope's end is on the handle, and a jump of a metre would whip it.
+  if (bot && _handle) StartRoutine(GlideHandle(_handle, bot->ReturnInitialBallPos(), SettleTime));
   if (_rope) _ropeCursor = _rope->Owner().GetComponent<airlift::RopeCursor>();
 }
 
@@ -293,33 +294,6 @@ void RopeHandler::StopPayOut() {
   _payOutRoutine = {};
 }
 
-void RopeHandler::SpreadNewParticles(airlift::RopeActor& rope, int added) {
-  if (added <= 0 || rope.ElementCount() <= added) return;
-  airlift::ParticleSolver* solver = rope.Solver();
-  if (!solver) return;
-  const glm::vec3 first = rope.ParticlePosition(rope.Element(0).first);
-  const glm::vec3 next = rope.ParticlePosition(rope.Element(added).second);
-  const float rest = rope.Element(0).restLength;
-  glm::vec3 axis = next - first;
-  const float distance = glm::length(axis);
-  axis = distance > 1e-6f ? axis / distance : glm::vec3(0.0f, -1.0f, 0.0f);
-  // The rope's elements push apart when squeezed, so the new particles are laid
-  // in a zigzag deep into the screen with every element at its rest length: the
-  // rope comes out of its start without bursting and without a kink the camera
-  // can see.
-  glm::vec3 across = solver->DirectionToSolver(glm::vec3(0.0f, 0.0f, 1.0f));
-  across -= axis * glm::dot(across, axis);
-  if (glm::length(across) < 1e-3f) across = glm::vec3(1.0f, 0.0f, 0.0f);
-  across = glm::normalize(across);
-  const float step = distance / static_cast<float>(added + 1);
-  const float depth = step < rest ? std::sqrt(rest * rest - step * step) : 0.0f;
-  for (int k = 0; k < added; ++k) {
-    const float along = step * static_cast<float>(k + 1);
-    const float aside = (k % 2 == 0) ? depth : 0.0f;
-    rope.MoveParticle(rope.Element(k).second, first + axis * along + across * aside);
-  }
-}
-
 airlift::Routine RopeHandler::PayOut(airlift::Ref<airlift::RopeActor> rope, float length) {
   const airlift::Ref<airlift::RopeCursor> cursor(rope ? rope->Owner().GetComponent<airlift::RopeCursor>() : nullptr);
   while (rope && cursor && _handle && rope->RestLength() < length) {
@@ -336,11 +310,9 @@ bool RopeHandler::PayOutStep(airlift::RopeActor& rope, airlift::RopeCursor& curs
   if (!start || !start->target) return false;
   const float path = glm::distance(start->target->Position(), _handle->GetTransform().Position());
   const float wanted = std::min(length, path + PayOutSlack);
-  if (wanted > rope.RestLength()) {
-    const int before = rope.ParticleCount();
-    cursor.ChangeLength(wanted);
-    SpreadNewParticles(rope, rope.ParticleCount() - before);
-  }
+  // The cursor lays the new length as slack along the rope's first element; the rope only
+  // pulls, so it comes out as the handle draws it.
+  if (wanted > rope.RestLength()) cursor.ChangeLength(wanted);
   return true;
 }
 
@@ -459,6 +431,12 @@ void RopeHandler::Attach() {
   }
 }
 
+float RopeHandler::GlideTime(float way) {
+  // A rope may fasten a bot far from its handle: the longer way takes longer, so that the
+  // rope's end on the handle is carried, not flung.
+  return std::max(HandleCentreTime, way / GlideSpeed);
+}
+
 float RopeHandler::DistanceBetweenHandleAndBot(const airlift::Transform& bot) const {
   return _handle ? glm::distance(_handle->GetTransform().Position(), bot.Position()) : 0.0f;
 }
@@ -496,8 +474,12 @@ airlift::Routine RopeHandler::AttachToBot(airlift::Ref<airlift::SceneObject> obj
   const glm::vec3 start = attach->Position();
   co_await BuildBlueprint(_rope, start, _handle->GetTransform().Position());
   if (!bot || !attach || !_rope || !_handle) co_return;
-  const glm::vec3 handlePosition = _handle->GetTransform().Position();
-  if (_ropeCursor) _ropeCursor->ChangeLength(glm::distance(start, handlePosition));
+  // Long enough to reach the hand the handle is still gliding into, with a little slack for
+  // the bot's sway: a rope shorter than its ends are apart is held straight and stretched
+  // there, and its end snaps onto the handle when it is thrown.
+  const float reach = std::max(glm::distance(start, _handle->GetTransform().Position()),
+                               glm::distance(start, bot->ReturnInitialBallPos()));
+  if (_ropeCursor) _ropeCursor->ChangeLength(reach + HeldRopeSlack);
   SetNewAttachmentTargetById(0, attach.Get(), true);
   SetNewAttachmentTargetById(1, &_handle->GetTransform(), false);
   MakeUntouchable(bot->Owner());
@@ -507,7 +489,8 @@ airlift::Routine RopeHandler::AttachToBot(airlift::Ref<airlift::SceneObject> obj
 airlift::Routine RopeHandler::CenterHandle(glm::vec3 targetPosition) {
   if (_handle) SetNewAttachmentTargetById(1, &_handle->GetTransform(), false);
   if (InputSystem* input = Input()) input->SetCanShoot(true);
-  StartRoutine(GlideHandle(_handle, targetPosition, HandleCentreTime));
+  const float way = _handle ? glm::distance(_handle->GetTransform().Position(), targetPosition) : 0.0f;
+  StartRoutine(GlideHandle(_handle, targetPosition, GlideTime(way)));
   co_await airlift::WaitSeconds{ReattachDelay};
   _canAttachRope = true;
 }

@@ -50,12 +50,14 @@ class RopeHandler final : public airlift::Behaviour, public Template::Scripts::D
   static constexpr float SettleTime = 0.25f;           // s after the first rope is shown
   static constexpr float ReattachDelay = 0.2f;         // s from centring the handle to attaching again
   static constexpr float HandleReachDistance = 2.0f;   // m from the bot before its rope is pinned
-  static constexpr float HandleCentreTime = 0.12f;     // s the handle glides into the hand
+  static constexpr float HandleCentreTime = 0.12f;     // s the handle glides into the hand, at least
+  static constexpr float GlideSpeed = 6.0f;            // m/s on average, a handle over a longer way
   static constexpr float HookReleaseTime = 0.5f;       // s a released hook ignores the handle
   static constexpr float ReturnedRopeLength = 1.0f;    // m after the handle is reeled back
   static constexpr float HeliDrop = 1.5f;              // m below the helicopter's anchor
   static constexpr float TearSearchDistance = 100.0f;  // m
   static constexpr float PayOutSlack = 1.0f;           // m of rope beyond the handle's distance
+  static constexpr float HeldRopeSlack = 0.15f;        // m beyond the hand's distance, new segment
   static constexpr const char* HeliAnchorName = "RopeAnchor";
   static constexpr const char* RopeEndName = "RopeEnd";
 
@@ -110,6 +112,8 @@ class RopeHandler final : public airlift::Behaviour, public Template::Scripts::D
   void PlaceNewPoint(airlift::RopeBlueprint& blueprint, const glm::vec3& position, float mass) const;
   void SetNewAttachmentTargetById(int id, airlift::Transform* target, bool isStatic);
   void ConnectRopeToObject(airlift::Transform& obj);
+  // Seconds the handle takes to glide `way` metres into a hand.
+  static float GlideTime(float way);
   // Moves `point` onto its parent's origin over `seconds`, eased at both ends.
   airlift::Routine GlideToParent(airlift::Ref<airlift::Transform> point, float seconds);
   void InitOffset();
@@ -122,10 +126,6 @@ class RopeHandler final : public airlift::Behaviour, public Template::Scripts::D
   // the handle's positions wrong after the first resume, so the rope was let out in one go.
   bool PayOutStep(airlift::RopeActor& rope, airlift::RopeCursor& cursor, float length);
   void StopPayOut();
-  // Lays the `added` particles the cursor just put at the rope's start evenly
-  // between the first particle and the next old one, instead of on one spot
-  // from which they would burst apart.
-  static void SpreadNewParticles(airlift::RopeActor& rope, int added);
   void Attach();
   // The bot's rope colliders (on it and on its bones) in phase 1.
   void MakeUntouchable(airlift::SceneObject& bot);

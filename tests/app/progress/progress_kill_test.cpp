@@ -59,7 +59,7 @@ fs::path MakeReplay(const fs::path& root) {
 {"frame": 22, "release": [270, 220]}
 {"frame": 80, "press": [345, 530]}
 {"frame": 84, "move": [270, 480]}
-{"frame": 90, "release": [195, 430]}
+{"frame": 90, "release": [205, 430]}
 {"frame": 230, "press": [180, 490]}
 {"frame": 234, "move": [270, 480]}
 {"frame": 240, "release": [360, 470]}

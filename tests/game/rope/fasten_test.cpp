@@ -135,18 +135,37 @@ TEST(Fasten, TheFlyingRopeFastensTheBotItTouchesWithoutAJump) {
   // At rest in the hand: no jitter of the handle or of the new segment's end.
   const glm::vec3 restAt = level.HandleObject()->GetTransform().Position();
   const glm::vec3 segmentEnd = EndOf(*segment);
-  float jitter = 0.0f, endJitter = 0.0f;
+  float jitter = 0.0f, endJitter = 0.0f, heldStretch = 0.0f;
   for (int i = 0; i < 60; ++i) {
     level.Step();
     jitter = std::max(jitter, glm::distance(level.HandleObject()->GetTransform().Position(), restAt));
     endJitter = std::max(endJitter, glm::distance(EndOf(*segment), segmentEnd));
+    heldStretch = std::max(heldStretch, segment->LargestStretch());
   }
+  // The segment reaches the hand: held straight and stretched, it would snap onto the handle
+  // when thrown.
+  EXPECT_LT(heldStretch, 0.05f);
   printf(
       "at rest in the hand: handle moved %.4f m, rope end moved %.4f m over "
       "1 s\n",
       jitter, endJitter);
   EXPECT_LT(jitter, 1e-3f);
   EXPECT_LT(endJitter, 0.02f);
+
+  // Thrown from the hand, the segment comes out behind the handle without a snap.
+  level.Throw({250.0f, 150.0f});
+  rope_test::RopeMotion motion;
+  float handleSpeed = 0.0f;
+  for (int f = 0; f < 20 && level.Handler().CurrentRope() == segment; ++f) {
+    level.Step();
+    motion.Read(*segment, 1.0f / 60.0f);
+    handleSpeed = std::max(handleSpeed, glm::length(level.HandleObject()->GetComponent<airlift::RigidBody>()->Velocity()));
+  }
+  printf("thrown from the hand: handle %.1f m/s, fastest particle %.1f m/s, stretch %.3f (held %.3f)\n",
+         handleSpeed, motion.fastest, motion.stretch, heldStretch);
+  EXPECT_GT(handleSpeed, 5.0f);
+  EXPECT_LT(motion.fastest, 2.0f * handleSpeed);
+  EXPECT_LT(motion.stretch, 0.05f);
 }
 
 TEST(Fasten, AHelicopterLevelIsWonWhenItsLastBotIsFastened) {

@@ -122,6 +122,9 @@ TEST(BotFirstLevel, WithEveryBotFastenedTouchingTheHelicopterWins) {
   EXPECT_EQ(finish.Count(), 0u) << "a bot-first level ends only at the helicopter";
   ASSERT_TRUE(level.Harness().StepUntil([&] { return level.Input().CanShoot(); }, 300));
   level.Step(20);
+  // The new segment reaches the hand its handle glided into, unstretched.
+  ASSERT_NE(level.Handler().CurrentRope(), nullptr);
+  EXPECT_LT(level.Handler().CurrentRope()->LargestStretch(), 0.05f);
   Helicopter* heli = level.Harness().Find<Helicopter>();
   // A little above the body: the handle drops on its way.
   level.Throw(level.AimAt(heli->ReturnHeliBody()->GetTransform().Position() + glm::vec3(0.0f, 2.0f, 0.0f), 320.0f));

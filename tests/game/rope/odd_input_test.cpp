@@ -37,7 +37,7 @@ using airlift::testing::SceneHarness;
 
 // The two throws that fasten the left and then the right bot (drag ends, from the press below).
 constexpr glm::vec2 kPress(270, 480);
-constexpr glm::vec2 kToLeftBot(120, 380);
+constexpr glm::vec2 kToLeftBot(130, 380);
 constexpr glm::vec2 kToRightBot(450, 460);
 
 

@@ -1,5 +1,7 @@
 #include "tests/game/rope/rope_level_fixture.h"
 
+#include <algorithm>
+
 #include "engine/core/transform.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/camera.h"
@@ -89,6 +91,21 @@ std::string LogText(const airlift::LogCapture& log) {
   std::string text;
   for (const auto& line : log.Lines()) text += line.text + "\n";
   return text;
+}
+
+void RopeMotion::Read(const airlift::RopeActor& rope, float seconds) {
+  _now.clear();
+  lastFastest = 0.0f;
+  for (int p : rope.Particles()) {
+    const glm::vec3 at = rope.ParticlePosition(p);
+    _now.emplace_back(p, at);
+    for (const auto& [slot, then] : _last) {
+      if (slot == p && seconds > 0.0f) lastFastest = std::max(lastFastest, glm::distance(at, then) / seconds);
+    }
+  }
+  std::swap(_last, _now);
+  fastest = std::max(fastest, lastFastest);
+  stretch = std::max(stretch, rope.LargestStretch());
 }
 
 }  // namespace rope_test

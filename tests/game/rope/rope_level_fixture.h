@@ -4,6 +4,7 @@
 
 #include <glm/glm.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/scene_object.h"
@@ -63,6 +64,20 @@ class RopeLevel {
 
  private:
   airlift::testing::SceneHarness _harness;
+};
+
+// The fastest particle and the most stretched element of a rope, frame after frame. A
+// particle's speed is how far it moved since the last reading, as one sees it; a particle
+// the last reading did not see (paid out since) has none yet.
+class RopeMotion {
+ public:
+  void Read(const airlift::RopeActor& rope, float seconds);
+  float fastest = 0.0f;  // m/s, the largest so far
+  float stretch = 0.0f;  // the largest (length / rest length - 1) so far
+  float lastFastest = 0.0f;  // m/s, of the last reading
+
+ private:
+  std::vector<std::pair<int, glm::vec3>> _last, _now;
 };
 
 inline glm::vec2 AimAt(RopeLevel& level, const glm::vec3& world, float length) { return level.AimAt(world, length); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/core/transform.h"
 #include "engine/physics/rigid_body.h"
@@ -196,26 +197,77 @@ TEST(Throw, PressesBeforePlayDoNothing) {
   EXPECT_TRUE(level.Input().CanShoot());
 }
 
-// The rope pays out behind the flying handle: each frame new particles are laid beside the
-// rope's start, and none of its elements should start stretched. RopeHandler::SpreadNewParticles
-// lays them in a zigzag at the rest length of the cursor's element, which runs to one and a half
-// spacings, so the new ones begin up to half again as long as their rest (35 % here, 40 to 50 %
-// in most levels' throws) and snap together in the next substep.
-// Disabled: laying them at the shorter of the two rest lengths mends it, but changes every throw
-// enough that 16 recorded wins stop winning and the checker finds no win for levels 18 and 35.
-TEST(Throw, DISABLED_TheRopePaysOutBehindTheHandleWithNoElementStretched) {
-  RopeLevel level(rope_test::HeliLevel);
-  ASSERT_TRUE(level.WaitForFirstRope());
-  level.Play();
-  airlift::RopeActor* rope = level.Handler().CurrentRope();
-  ASSERT_NE(rope, nullptr);
-  const float before = rope->RestLength();
-  level.Throw(glm::normalize(glm::vec2(-0.8f, 0.6f)) * 320.0f);
-  float stretch = 0.0f;
-  for (int f = 0; f < 30; ++f) {
-    level.Step();
-    stretch = std::max(stretch, rope->LargestStretch());
+// The rope pays out behind the flying handle: each frame new particles come in beside the
+// rope's start as slack, none of its elements longer than its rest. The slack the held rope
+// hung in straightens behind the handle in the first frames, its middle briefly outrunning
+// the handle; after that no particle is faster than the handle was thrown.
+TEST(Throw, TheRopePaysOutBehindTheHandleWithNoElementStretched) {
+  struct Case {
+    const char* scene;
+    glm::vec2 drag;  // px
+  };
+  const Case cases[] = {
+      {rope_test::HeliLevel, glm::normalize(glm::vec2(-0.8f, 0.6f)) * 320.0f},
+      {rope_test::HeliLevel, glm::vec2(300.0f, 40.0f)},
+      {rope_test::HeliLevel, glm::vec2(-60.0f, -250.0f)},
+      {rope_test::BotLevel, glm::normalize(glm::vec2(0.8f, 0.6f)) * 320.0f},
+      {rope_test::BotLevel, glm::vec2(-200.0f, 200.0f)},
+  };
+  constexpr int StraightenFrames = 10;  // a sixth of a second
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + " drag " + std::to_string(c.drag.x) + ", " + std::to_string(c.drag.y));
+    RopeLevel level(c.scene);
+    ASSERT_TRUE(level.WaitForFirstRope());
+    level.Play();
+    airlift::RopeActor* rope = level.Handler().CurrentRope();
+    ASSERT_NE(rope, nullptr);
+    const float before = rope->RestLength();
+    level.Throw(c.drag);
+    rope_test::RopeMotion motion;
+    float handleSpeed = 0.0f, laterFastest = 0.0f;
+    for (int f = 0; f < 30 && level.Handler().CurrentRope() == rope; ++f) {
+      level.Step();
+      motion.Read(*rope, 1.0f / 60.0f);
+      const float handle = glm::length(HandleVelocity(level));
+      handleSpeed = std::max(handleSpeed, handle);
+      if (f >= StraightenFrames) {
+        EXPECT_LT(motion.lastFastest, handleSpeed + 2.0f) << "frame " << f;
+        laterFastest = std::max(laterFastest, motion.lastFastest);
+      }
+    }
+    ASSERT_GT(rope->RestLength(), before + 1.0f) << "the rope paid out";
+    EXPECT_LT(motion.stretch, 0.05f);
+    EXPECT_LT(motion.fastest, 2.0f * handleSpeed) << "handle " << handleSpeed;
+    printf("%s: handle %.1f m/s, fastest particle %.1f m/s (%.1f after %d frames), stretch %.3f\n", c.scene,
+           handleSpeed, motion.fastest, laterFastest, StraightenFrames, motion.stretch);
   }
-  ASSERT_GT(rope->RestLength(), before + 1.0f) << "the rope paid out";
-  EXPECT_LT(stretch, 0.1f);
+}
+
+// A level whose rope starts at a bot builds it to where the scene put the handle, then brings
+// the handle into the bot's hand, a metre away here: glided there, the rope's end on it is
+// carried and its hanging loop swings, where a jump in one frame whipped it at 70 m/s.
+TEST(Throw, TheFirstRopeOfABotIsCalmWhileTheHandleGoesIntoTheHand) {
+  RopeLevel level(rope_test::BotLevel);
+  rope_test::RopeMotion motion;
+  airlift::RopeActor* rope = nullptr;
+  float handleSpeed = 0.0f;
+  for (int f = 0; f < 60; ++f) {
+    const glm::vec3 handleWas = level.HandleObject()->GetTransform().Position();
+    level.Step();
+    handleSpeed = std::max(handleSpeed, glm::distance(level.HandleObject()->GetTransform().Position(), handleWas) * 60.0f);
+    if (level.Handler().CurrentRope() != rope) {
+      rope = level.Handler().CurrentRope();
+      motion = {};
+    }
+    if (rope != nullptr) motion.Read(*rope, 1.0f / 60.0f);
+  }
+  ASSERT_NE(rope, nullptr);
+  Bot* bot = level.Handler().ReturnCurrentBot();
+  ASSERT_NE(bot, nullptr);
+  EXPECT_LT(glm::distance(level.HandleObject()->GetTransform().Position(), bot->ReturnInitialBallPos()), 0.05f);
+  EXPECT_LT(handleSpeed, 10.0f);
+  EXPECT_LT(motion.fastest, 15.0f);
+  EXPECT_LT(motion.stretch, 0.05f);
+  printf("first rope: handle %.1f m/s, fastest particle %.1f m/s, stretch %.3f\n", handleSpeed, motion.fastest,
+         motion.stretch);
 }
