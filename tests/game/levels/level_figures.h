@@ -1,5 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -13,6 +17,7 @@
 #include "game/characters/helicopter.h"
 #include "game/flow/figure_points.h"
 #include "game/flow/game_controller.h"
+#include "tests/support/scene_harness.h"
 
 namespace level_test {
 
@@ -40,6 +45,21 @@ inline airlift::UiRect ScreenBox(const airlift::Camera& camera, const airlift::S
       },
       leaveOut);
   return box;
+}
+
+// A screen rectangle as a failure message names it.
+inline std::string Describe(const airlift::UiRect& r) {
+  char text[96];
+  std::snprintf(text, sizeof text, "x %.0f..%.0f y %.0f..%.0f", r.min.x, r.max.x, r.min.y, r.max.y);
+  return text;
+}
+
+// Where the canvas element at `path` (under the bootstrap's canvas) sits on screen.
+inline airlift::UiRect CanvasRect(airlift::testing::SceneHarness& game, const std::string& path) {
+  airlift::SceneObject* object = game.Find("Bootstrap/Canvas/" + path);
+  EXPECT_NE(object, nullptr) << path;
+  const auto* rect = object ? object->GetComponent<airlift::RectTransform>() : nullptr;
+  return rect ? rect->ScreenRect() : airlift::UiRect{};
 }
 
 }  // namespace level_test

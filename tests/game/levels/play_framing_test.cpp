@@ -33,6 +33,7 @@ using airlift::SceneObject;
 using airlift::UiRect;
 using airlift::testing::HarnessOptions;
 using airlift::testing::SceneHarness;
+using level_test::Describe;
 
 // Pixels kept between a figure and the screen's edge or the top bar.
 constexpr float kMargin = 2.0f;
@@ -42,17 +43,8 @@ constexpr float kMargin = 2.0f;
 // 0.63 to 1.0 of it: the widest sets, already as wide as it, only move down in it.
 constexpr float kLeastFill = 0.9f;
 
-std::string Describe(const UiRect& r) {
-  char text[96];
-  std::snprintf(text, sizeof text, "x %.0f..%.0f y %.0f..%.0f", r.min.x, r.max.x, r.min.y, r.max.y);
-  return text;
-}
-
 UiRect RectOf(SceneHarness& game, const std::string& path) {
-  SceneObject* object = game.Find("Bootstrap/Canvas/" + path);
-  EXPECT_NE(object, nullptr) << path;
-  const auto* rect = object ? object->GetComponent<airlift::RectTransform>() : nullptr;
-  return rect ? rect->ScreenRect() : UiRect{};
+  return level_test::CanvasRect(game, path);
 }
 
 std::string SceneName(int index) {

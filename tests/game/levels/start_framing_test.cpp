@@ -23,6 +23,7 @@ namespace {
 using airlift::SceneObject;
 using airlift::UiRect;
 using airlift::testing::SceneHarness;
+using level_test::Describe;
 
 // Pixels kept between a figure and the screen's edge or a panel element.
 constexpr float kMargin = 2.0f;
@@ -31,17 +32,8 @@ bool Overlap(const UiRect& a, const UiRect& b) {
   return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
 }
 
-std::string Describe(const UiRect& r) {
-  char text[96];
-  std::snprintf(text, sizeof text, "x %.0f..%.0f y %.0f..%.0f", r.min.x, r.max.x, r.min.y, r.max.y);
-  return text;
-}
-
 UiRect RectOf(SceneHarness& game, const std::string& path) {
-  SceneObject* object = game.Find("Bootstrap/Canvas/StartPanel/" + path);
-  EXPECT_NE(object, nullptr) << path;
-  const airlift::RectTransform* rect = object ? object->GetComponent<airlift::RectTransform>() : nullptr;
-  return rect ? rect->ScreenRect() : UiRect{};
+  return level_test::CanvasRect(game, "StartPanel/" + path);
 }
 
 // Each level of the build list, found by its place in it, on the design's 9:16 and on a tall
