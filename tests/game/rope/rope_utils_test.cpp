@@ -70,7 +70,10 @@ TEST(RopeUtils, ASegmentFromThePoolIsTheOneACopyOnTheSpotWouldBe) {
   level.Step();
   const auto kinds = [](const airlift::SceneObject& o) {
     std::vector<std::string> names;
-    for (const auto& c : o.Components()) names.push_back(typeid(*c).name());
+    for (const auto& c : o.Components()) {
+      const airlift::Component& component = *c;
+      names.push_back(typeid(component).name());
+    }
     return names;
   };
   for (airlift::SceneObject* made : {pooled, again}) {
