@@ -138,6 +138,14 @@ void BM_FrameFlyAway(benchmark::State& state) { RunFrames(state, Phase::FlyAway,
 void BM_FrameThrowFlightRendered(benchmark::State& state) { RunFrames(state, Phase::Flight, true); }
 void BM_FrameFlyAwayRendered(benchmark::State& state) { RunFrames(state, Phase::FlyAway, true); }
 
+// Processor time of the children waited for so far (POSIX; the browser's libc has no wait4).
+double ChildrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 // From process start to the first frame of the level's start panel, offscreen, as a player's
 // launch is (the game's executable, one frame, its window and screenshot-free exit).
 void ColdStart(benchmark::State& state, bool offscreen) {
@@ -169,11 +177,10 @@ void ColdStart(benchmark::State& state, bool offscreen) {
       break;
     }
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    const double childrenBefore = ChildrenCpuSeconds();
+    waitpid(pid, &status, 0);
     const auto end = std::chrono::steady_clock::now();
-    cpuSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    cpuSeconds += ChildrenCpuSeconds() - childrenBefore;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       state.SkipWithError("the game failed to start");
       break;
