@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "engine/core/log.h"
 #include "engine/reflect/type_registry.h"
@@ -92,14 +93,15 @@ void RopeBlueprint::Build() {
   _particles.groups.clear();
   _particles.restLength = 0.0f;
   _generated = false;
-  const std::string where = assetPath.empty() ? std::string("RopeBlueprint") : assetPath;
+  // A view: a copy of the name would allocate on libraries with a shorter in-place string.
+  const std::string_view where = assetPath.empty() ? std::string_view("RopeBlueprint") : std::string_view(assetPath);
   if (_points.size() < 2) {
-    Log::Error(where + ": a rope path needs at least two control points, has " +
+    Log::Error(std::string(where) + ": a rope path needs at least two control points, has " +
                std::to_string(_points.size()));
     return;
   }
   if (!(resolution > 0.0f) || !(thickness > 0.0f)) {
-    Log::Error(where + ": resolution and thickness must be positive");
+    Log::Error(std::string(where) + ": resolution and thickness must be positive");
     return;
   }
   // Arc length table over the whole path.
